@@ -1,0 +1,154 @@
+// Query support: every embedded query compiled once per process, run over a
+// syntax tree with the standard text predicates and our custom ones applied,
+// and each pattern's #set! properties resolved into a table by pattern index.
+// A compiled Query is immutable and shared by all threads; a QueryRun (one
+// cursor) belongs to the thread that made it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+#include "embedded_queries.h"
+#include "support/syntax.h"
+
+namespace vorel::support {
+
+/// Set by another thread to stop a run; only ever goes from false to true.
+using CancelFlag = std::atomic<bool>;
+
+/// One `#set! key value` of a pattern (value empty when omitted).
+struct Property {
+  std::string key;
+  std::string value;
+};
+
+enum class CustomPredicateKind : uint32_t { Lt = 0, Eol = 1, NotEqFilename = 2 };
+
+/// A custom predicate of a pattern: kind, first capture id, second capture id
+/// (`#lt?` only, else 0).
+struct CustomPredicate {
+  uint32_t kind;
+  uint32_t first;
+  uint32_t second;
+};
+
+class TextPredicate;  // a standard predicate with its compiled regular expression
+
+class Query {
+ public:
+  /// Compiles `source`; a failure is fatal ("query should compile" plus the
+  /// row, column, offset, message and kind of the query error).
+  Query(std::string_view name, std::string_view source);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  const TSQuery* raw() const { return query_; }
+  uint32_t pattern_count() const { return static_cast<uint32_t>(properties_.size()); }
+  uint32_t capture_count() const { return ts_query_capture_count(query_); }
+
+  /// Capture id by name; aborts with "valid capture" when the name is unknown.
+  uint32_t capture_id(std::string_view name) const;
+  std::optional<uint32_t> find_capture(std::string_view name) const;
+  std::string_view capture_name(uint32_t id) const;
+
+  /// The pattern's #set! properties in source order.
+  std::span<const Property> properties(uint32_t pattern) const { return properties_[pattern]; }
+  /// The value of one property of a pattern (for decoders run once per pattern).
+  std::optional<std::string_view> property(uint32_t pattern, std::string_view key) const;
+  std::span<const CustomPredicate> custom_predicates(uint32_t pattern) const {
+    return custom_[pattern];
+  }
+  std::span<const TextPredicate> text_predicates(uint32_t pattern) const;
+  bool has_custom_predicates() const { return any_custom_; }
+
+ private:
+  TSQuery* query_ = nullptr;
+  std::vector<std::vector<Property>> properties_;
+  std::vector<std::vector<CustomPredicate>> custom_;
+  std::vector<std::vector<TextPredicate>> text_;
+  bool any_custom_ = false;
+};
+
+/// The process-wide compiled query, built on first use (thread-safe).
+const Query& get_query(QueryId id);
+
+/// A match: pattern index and captures in the order tree-sitter reports them.
+/// Valid until the run that produced it advances.
+struct Match {
+  uint16_t pattern = 0;
+  uint32_t id = 0;
+  std::span<const TSQueryCapture> captures;
+
+  /// First node captured under `capture_id`.
+  std::optional<TSNode> capture(uint32_t capture_id) const {
+    for (const auto& c : captures)
+      if (c.index == capture_id) return c.node;
+    return std::nullopt;
+  }
+};
+
+/// One capture with its match, as reported by captures-mode iteration.
+struct CaptureMatch {
+  Match match;
+  uint32_t capture_index = 0;  // position of the capture within match.captures
+  TSNode node() const { return match.captures[capture_index].node; }
+  uint32_t capture_id() const { return match.captures[capture_index].index; }
+};
+
+struct ByteRange {
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+struct RunOptions {
+  std::optional<ByteRange> range;
+  const CancelFlag* cancel = nullptr;
+  /// File name for `#not-eq-filename?`; absent for unnamed input.
+  std::optional<std::string_view> file_name;
+};
+
+/// One execution of a query over a tree. Iterate with next_match() or with
+/// next_capture(), not both.
+class QueryRun {
+ public:
+  QueryRun(const Query& query, TSNode root, std::string_view source, RunOptions options = {});
+  ~QueryRun();
+  QueryRun(const QueryRun&) = delete;
+  QueryRun& operator=(const QueryRun&) = delete;
+
+  /// The next match whose standard and custom predicates all hold.
+  std::optional<Match> next_match();
+  /// The next capture whose match's text predicates hold; a failing match is
+  /// removed whole, so none of its captures is delivered.
+  std::optional<CaptureMatch> next_capture();
+
+ private:
+  bool accept(const TSQueryMatch& m);
+
+  const Query& query_;
+  std::string_view source_;
+  RunOptions options_;
+  TSQueryCursor* cursor_;
+  struct Scratch;
+  std::unique_ptr<Scratch> scratch_;
+  uint32_t accepted_match_id_ = UINT32_MAX;
+};
+
+/// The stem used by `#not-eq-filename?`: Foo.java -> Foo, Foo.bar.java ->
+/// Foo.bar, .java -> .java; none for "", "." and "..".
+std::optional<std::string_view> file_stem_for_predicate(std::string_view path);
+
+/// Translates a pattern of the query dialect (`\uXXXX`, class intersection
+/// `[a&&[^b]]`, Unicode `\s`) into PCRE2 syntax. Exposed for tests.
+std::string translate_regex(std::string_view pattern);
+
+}  // namespace vorel::support

@@ -1,0 +1,28 @@
+#include "support/syntax.h"
+
+#include "java_grammar.h"
+
+namespace vorel::support {
+
+const TSLanguage* java_language() { return tree_sitter_java_norvik(); }
+
+SourceRange node_range(TSNode node) {
+  return SourceRange{ts_node_start_byte(node), ts_node_end_byte(node), ts_node_start_point(node),
+                     ts_node_end_point(node)};
+}
+
+Parser::Parser() : parser_(ts_parser_new()) {
+  VOREL_ASSERT(ts_parser_set_language(parser_.get(), java_language()),
+               "parser should be included in the binary");
+}
+
+Result<Tree> Parser::parse(std::string_view text) {
+  // tree-sitter addresses text with 32-bit offsets.
+  if (text.size() > UINT32_MAX) return fail("parser should be setup");
+  TSTree* tree = ts_parser_parse_string(parser_.get(), nullptr, text.data(),
+                                        static_cast<uint32_t>(text.size()));
+  if (tree == nullptr) return fail("parser should be setup");
+  return Tree(tree);
+}
+
+}  // namespace vorel::support
