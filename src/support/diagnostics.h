@@ -1,0 +1,41 @@
+// The diagnostic engine: runs the diagnostics query over one syntax tree and
+// turns every accepted match into a Finding with filled message templates.
+// Re-entrant; called concurrently by check workers and server jobs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/queries.h"
+#include "support/result.h"
+#include "support/syntax.h"
+
+namespace vorel::support {
+
+struct Finding {
+  uint32_t rule = 0;  // row of the rule table, = the pattern index
+  SourceRange range;  // the node captured as `error`
+  std::string title;
+  std::string help;
+  std::optional<std::string> label;
+  std::optional<SourceRange> context;
+  std::optional<SourceRange> visible;  // only with snippet context
+  std::optional<SourceRange> scope;    // only with snippet context
+};
+
+struct EvaluateOptions {
+  /// Gather `visible` and `scope` ranges for snippet output.
+  bool snippet_context = false;
+  /// The file's path, for the rule that compares class and file names.
+  std::optional<std::string_view> file_path;
+};
+
+/// Findings in query-cursor order; stops after the first syntax finding.
+/// When `cancel` is set during the run, returns what was gathered so far.
+Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
+                                      const CancelFlag& cancel, const EvaluateOptions& options);
+
+}  // namespace vorel::support

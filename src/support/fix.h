@@ -1,0 +1,61 @@
+// The fix engine: turns findings of fixable rules into byte-range edits,
+// applies sorted edit lists back to front, and repeats parse-check-fix passes
+// for `check --fix` and the server's "Fix all". Pure functions of their
+// inputs; the compiled whitespace pattern is the only shared (read-only) state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/diagnostics.h"
+#include "support/result.h"
+#include "support/rules.h"
+#include "support/syntax.h"
+
+namespace vorel::support {
+
+/// Replace bytes [start, end) of the text the edit was computed from.
+struct FixEdit {
+  std::string text;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool operator==(const FixEdit&) const = default;
+};
+
+/// The edit for one fix over the error node's byte range, or nothing when the
+/// fix has nothing to change.
+Result<std::optional<FixEdit>> compute_fix(const Fix& fix, std::size_t start, std::size_t end,
+                                           const Tree& tree, std::string_view text);
+
+/// Edits of every fixable finding, stably sorted by descending start, then
+/// descending end.
+Result<std::vector<FixEdit>> collect_fixes(std::span<const Finding> findings, const Tree& tree,
+                                           std::string_view text);
+
+/// Drops consecutive duplicates (same start, end and text).
+std::vector<FixEdit> dedup_fixes(std::vector<FixEdit> edits);
+
+struct AppliedFixes {
+  std::string text;
+  uint64_t applied = 0;
+  bool complete = true;  // no edit was skipped for overlapping
+};
+
+/// One application pass over a sorted, deduplicated list.
+AppliedFixes apply_fixes(std::string text, std::span<const FixEdit> edits);
+
+struct FixLoopResult {
+  std::string text;
+  uint64_t applied = 0;  // saturating
+  std::vector<Finding> findings;  // what remains to report
+};
+
+/// `check --fix`: up to nine parse-check-fix passes with the caller's parser.
+Result<FixLoopResult> fix_loop(Parser& parser, std::string text, const EvaluateOptions& options);
+
+}  // namespace vorel::support

@@ -1,0 +1,52 @@
+// The rule catalogue: one Rule row per pattern of the diagnostics query,
+// decoded from the patterns' #set! properties when the query is first built.
+// The table is immutable and shared by all threads once built.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vorel::support {
+
+enum class Severity : uint8_t { Error = 0, Warn = 1, Info = 2, Hint = 3 };
+
+enum class FixKind : uint8_t {
+  EscapeWhitespace = 0,
+  LineUnwrap = 1,
+  OrganizeImports = 2,
+  Static = 3,
+  ToUpper = 4,
+};
+
+/// An automatic fix: its kind and, for FixKind::Static, the replacement text.
+struct Fix {
+  FixKind kind;
+  std::string arg;
+};
+
+struct Rule {
+  std::optional<Fix> fix;
+  std::string name;
+  std::string title;  // template: may hold "{node.text}" and "{node.kind}"
+  std::string help;   // template
+  std::optional<std::string> label;  // template
+  std::optional<std::string> context_label;  // never templated
+  Severity severity = Severity::Error;
+};
+
+inline constexpr std::size_t kRuleCount = 62;
+
+/// All rows, indexed by the diagnostics query's pattern index.
+std::span<const Rule> rule_table();
+
+/// Row `index`; an index of kRuleCount or more is a fatal invariant failure.
+const Rule& rule_at(std::size_t index);
+
+/// "error", "warn", "info", "hint".
+std::string_view severity_name(Severity severity);
+
+}  // namespace vorel::support
