@@ -1,11 +1,13 @@
 ; Import groups, in sort order: the pattern index is the group number and the
 ; captured name the key within a group.
 
-; 0: module imports
+; 0: module imports. The grammar has no module-import form: `import module
+; java.base;` parses as an import whose name holds an error node, so the
+; group is recognised by the declaration's text.
 (program
   (import_declaration
-    "module"
-    [(identifier) (scoped_identifier)] @text) @node)
+    [(identifier) (scoped_identifier)] @text) @node
+  (#match? @node "^import\\s+module\\s"))
 
 ; 1: static imports
 (program
@@ -17,4 +19,5 @@
 (program
   (import_declaration
     [(identifier) (scoped_identifier)] @text) @node
-  (#not-match? @node "^import\\s+static"))
+  (#not-match? @node "^import\\s+static")
+  (#not-match? @node "^import\\s+module\\s"))
