@@ -1,0 +1,116 @@
+// An unbounded channel between threads. Any number of senders and receivers
+// (copies share one queue). The channel closes for receivers once every
+// Sender is gone and the queue is drained, and for senders once every
+// Receiver is gone. All operations are thread-safe.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "support/result.h"
+
+namespace vorel::support {
+
+namespace detail {
+template <class T>
+struct ChannelState {
+  std::mutex mutex;  // guards everything below
+  std::condition_variable ready;
+  std::deque<T> queue;
+  std::size_t senders = 0;
+  std::size_t receivers = 0;
+};
+}  // namespace detail
+
+template <class T>
+class Sender {
+ public:
+  explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {
+    std::lock_guard lock(state_->mutex);
+    ++state_->senders;
+  }
+  Sender(const Sender& other) : Sender(other.state_) {}
+  Sender(Sender&& other) noexcept = default;
+  Sender& operator=(Sender other) noexcept {
+    std::swap(state_, other.state_);
+    return *this;
+  }
+  ~Sender() { release(); }
+
+  /// Queues `value`; fails with "channel closed" when no receiver is left.
+  Result<> send(T value) const {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->receivers == 0) return fail("channel closed");
+      state_->queue.push_back(std::move(value));
+    }
+    state_->ready.notify_one();
+    return {};
+  }
+
+  /// Drops this sender early (the destructor does the same).
+  void release() {
+    if (!state_) return;
+    bool last = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      last = --state_->senders == 0;
+    }
+    if (last) state_->ready.notify_all();
+    state_.reset();
+  }
+
+ private:
+  std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <class T>
+class Receiver {
+ public:
+  explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {
+    std::lock_guard lock(state_->mutex);
+    ++state_->receivers;
+  }
+  Receiver(const Receiver& other) : Receiver(other.state_) {}
+  Receiver(Receiver&& other) noexcept = default;
+  ~Receiver() {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    if (--state_->receivers == 0) state_->queue.clear();
+  }
+
+  /// The next value; nothing once every sender is gone and the queue is empty.
+  std::optional<T> recv() const {
+    std::unique_lock lock(state_->mutex);
+    state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    if (state_->queue.empty()) return std::nullopt;
+    T value = std::move(state_->queue.front());
+    state_->queue.pop_front();
+    return value;
+  }
+
+  /// A value if one is queued now, without waiting.
+  std::optional<T> try_recv() const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->queue.empty()) return std::nullopt;
+    T value = std::move(state_->queue.front());
+    state_->queue.pop_front();
+    return value;
+  }
+
+ private:
+  std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <class T>
+std::pair<Sender<T>, Receiver<T>> make_channel() {
+  auto state = std::make_shared<detail::ChannelState<T>>();
+  return {Sender<T>(state), Receiver<T>(state)};
+}
+
+}  // namespace vorel::support

@@ -1,0 +1,39 @@
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+namespace vorel::support {
+namespace {
+
+TEST(TextTest, Utf8Validation) {
+  struct Case {
+    std::string text;
+    bool valid;
+    std::string lossy;
+  } cases[] = {
+      {"plain", true, "plain"},
+      {"caf\xC3\xA9 \xE3\x80\x80 \xF0\x9F\x98\x80", true, "caf\xC3\xA9 \xE3\x80\x80 \xF0\x9F\x98\x80"},
+      {"a\xFFz", false, "a\xEF\xBF\xBDz"},
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong slash
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"cut\xE3\x80", false, "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_valid_utf8(c.text), c.valid);
+    EXPECT_EQ(utf8_lossy(c.text), c.lossy);
+  }
+}
+
+TEST(TextTest, AppendRoundTrips) {
+  for (char32_t cp : {U'a', U'\u00e9', U'\u3000', U'\U0001F600'}) {
+    std::string s;
+    append_utf8(s, cp);
+    std::size_t pos = 0;
+    EXPECT_EQ(decode_utf8(s, pos), cp);
+    EXPECT_EQ(pos, s.size());
+  }
+}
+
+}  // namespace
+}  // namespace vorel::support
