@@ -201,6 +201,9 @@ class TextPredicate {
 
 struct QueryRun::Scratch {
   pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+  // The cursor keeps a pointer to its options for the whole run, so they
+  // must live as long as the cursor, not on the constructor's stack.
+  TSQueryCursorOptions cursor_options{};
   ~Scratch() { pcre2_match_data_free(data); }
 };
 
@@ -424,7 +427,7 @@ QueryRun::QueryRun(const Query& query, TSNode root, std::string_view source, Run
       scratch_(std::make_unique<Scratch>()) {
   if (options_.range) ts_query_cursor_set_byte_range(cursor_, options_.range->start, options_.range->end);
   if (options_.cancel != nullptr) {
-    TSQueryCursorOptions cursor_options{};
+    TSQueryCursorOptions& cursor_options = scratch_->cursor_options;
     cursor_options.payload = const_cast<CancelFlag*>(options_.cancel);
     cursor_options.progress_callback = progress_cancelled;
     ts_query_cursor_exec_with_options(cursor_, query_.raw(), root, &cursor_options);

@@ -1,5 +1,6 @@
 #include "support/queries.h"
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,28 @@ TEST(QueriesTest, ByteRangeAndCancellation) {
   EXPECT_EQ(matched_texts(q, java, {.range = ByteRange{17, 23}}), Texts{"b"});
   CancelFlag cancel{true};
   EXPECT_EQ(matched_texts(q, java, {.cancel = &cancel}), Texts{});
+}
+
+[[gnu::noinline]] void scribble_stack() {
+  volatile char bytes[8192];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<char>(0xA5);
+}
+
+// Regression: the cursor kept a pointer to cursor options that lived on the
+// QueryRun constructor's stack, so a long run with a cancel flag crashed.
+TEST(QueriesTest, CancelFlagOutlivesTheConstructorFrame) {
+  std::string java = "class A {";
+  for (int i = 0; i < 2000; ++i) java += " int f" + std::to_string(i) + ";";
+  java += " }";
+  Query query("test", "(variable_declarator name: (identifier) @c)");
+  Parser parser;
+  Tree tree = *parser.parse(java);
+  CancelFlag cancel{false};
+  auto run = std::make_unique<QueryRun>(query, tree.root(), java, RunOptions{.cancel = &cancel});
+  scribble_stack();  // reuse the stack the constructor ran on
+  size_t count = 0;
+  while (run->next_match()) ++count;
+  EXPECT_EQ(count, 2000u);
 }
 
 TEST(QueriesTest, EmbeddedQueryCompilesOnceAcrossThreads) {

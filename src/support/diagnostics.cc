@@ -1,0 +1,152 @@
+#include "support/diagnostics.h"
+
+#include <array>
+
+#include "support/message_template.h"
+#include "support/rules.h"
+
+namespace vorel::support {
+
+namespace {
+
+// Capture ids of the diagnostics query; the query's header comment promises
+// them and a test checks them against the compiled query.
+constexpr uint32_t kErrorCapture = 0;
+constexpr uint32_t kContextCapture = 1;
+constexpr uint32_t kVisibleCapture = 7;
+
+// The two rules that end a file's findings: after a syntax problem the rest
+// of the tree is not worth reporting on.
+constexpr uint32_t kSyntaxErrorRule = 0;
+constexpr uint32_t kSyntaxMissingRule = 1;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (size_t k = 2; k < len; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Declarations whose name can anchor a snippet, resolved to grammar symbols
+// once so the walk compares integers.
+struct ScopeKinds {
+  std::array<TSSymbol, 7> symbols{};
+  TSFieldId name_field = 0;
+
+  ScopeKinds() {
+    static constexpr std::array<std::string_view, 7> kKinds{
+        "class_declaration",  "interface_declaration",  "enum_declaration",
+        "record_declaration", "method_declaration",     "constructor_declaration",
+        "variable_declarator"};
+    const TSLanguage* language = java_language();
+    for (size_t k = 0; k < kKinds.size(); ++k) {
+      symbols[k] = ts_language_symbol_for_name(language, kKinds[k].data(),
+                                               static_cast<uint32_t>(kKinds[k].size()), true);
+      VOREL_ASSERT(symbols[k] != 0, "scope kinds should exist in the grammar");
+    }
+    name_field = ts_language_field_id_for_name(language, "name", 4);
+    VOREL_ASSERT(name_field != 0, "name field should exist in the grammar");
+  }
+
+  bool contains(TSSymbol symbol) const {
+    for (TSSymbol s : symbols)
+      if (s == symbol) return true;
+    return false;
+  }
+};
+
+const ScopeKinds& scope_kinds() {
+  static const ScopeKinds kinds;
+  return kinds;
+}
+
+// The name of the innermost declaration around `target` whose name starts on
+// another row, so a snippet can show which method or class a finding is in.
+std::optional<SourceRange> find_scope(TSNode root, TSNode target) {
+  const ScopeKinds& kinds = scope_kinds();
+  uint32_t target_row = ts_node_start_point(target).row;
+  std::optional<SourceRange> scope;
+  TSNode node = root;
+  while (!ts_node_is_null(node) && !ts_node_eq(node, target)) {
+    if (kinds.contains(ts_node_symbol(node))) {
+      TSNode name = ts_node_child_by_field_id(node, kinds.name_field);
+      if (!ts_node_is_null(name) && ts_node_start_point(name).row != target_row)
+        scope = node_range(name);
+    }
+    node = child_containing(node, target);
+  }
+  return scope;
+}
+
+}  // namespace
+
+Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
+                                      const CancelFlag& cancel, const EvaluateOptions& options) {
+  const Query& query = get_query(QueryId::Diagnostics);
+  std::span<const Rule> rules = rule_table();
+  TSNode root = tree.root();
+
+  RunOptions run_options;
+  run_options.cancel = &cancel;
+  run_options.file_name = options.file_path;
+  QueryRun run(query, root, source, run_options);
+
+  std::vector<Finding> findings;
+  while (auto match = run.next_match()) {
+    uint32_t index = match->pattern;
+    VOREL_ASSERT(index < rules.size(), "pattern index should be below the rule count");
+    const Rule& rule = rules[index];
+
+    std::optional<TSNode> error = match->capture(kErrorCapture);
+    if (!error) return fail("error capture should exist");
+    std::string_view text = node_text(*error, source);
+    if (!valid_utf8(text)) return fail("invalid utf-8");
+    std::string_view kind = node_kind(*error);
+
+    Finding finding;
+    finding.rule = index;
+    finding.range = node_range(*error);
+    finding.title = fill_template(rule.title, text, kind);
+    finding.help = fill_template(rule.help, text, kind);
+    if (rule.label) finding.label = fill_template(*rule.label, text, kind);
+    if (auto context = match->capture(kContextCapture)) finding.context = node_range(*context);
+    if (options.snippet_context) {
+      if (auto visible = match->capture(kVisibleCapture)) finding.visible = node_range(*visible);
+      finding.scope = find_scope(root, *error);
+    }
+    findings.push_back(std::move(finding));
+
+    if (index == kSyntaxErrorRule || index == kSyntaxMissingRule) break;
+  }
+  return findings;
+}
+
+}  // namespace vorel::support

@@ -1,0 +1,119 @@
+#include "support/rules.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/queries.h"
+
+namespace vorel::support {
+namespace {
+
+TEST(RulesTest, TableHasOneRowPerPattern) {
+  EXPECT_EQ(get_query(QueryId::Diagnostics).pattern_count(), kRuleCount);
+  EXPECT_EQ(rule_table().size(), kRuleCount);
+  EXPECT_EQ(&rule_at(61), &rule_table()[61]);
+}
+
+TEST(RulesTest, RowsDecodedFromQuery) {
+  struct Case {
+    size_t index;
+    std::string name;
+    Severity severity;
+    std::optional<FixKind> fix;
+    std::string fix_arg;
+    std::string title;
+    std::optional<std::string> label;
+    std::optional<std::string> context_label;
+  } cases[] = {
+      {0, "syntax-error", Severity::Error, std::nullopt, "", "Syntax error", {}, {}},
+      {1, "syntax-missing", Severity::Error, std::nullopt, "", "Missing `{node.kind}`", {}, {}},
+      {2, "literal-special-space", Severity::Hint, FixKind::EscapeWhitespace, "",
+       "Literal contains unescaped special whitespace", {}, {}},
+      {3, "octal-backspace", Severity::Hint, FixKind::Static, "\\b",
+       "Octal backspace escape: `{node.text}`", "Backspace", {}},
+      {13, "octal-double-quote", Severity::Hint, FixKind::Static, "\\\"",
+       "Octal double quote escape: `{node.text}`", "Double quote", {}},
+      {16, "hex-single-quote", Severity::Hint, FixKind::Static, "\\'",
+       "Hexadecimal single quote escape: `{node.text}`", "Single quote", {}},
+      {18, "hex-backslash", Severity::Hint, FixKind::Static, "\\\\",
+       "Hexadecimal backslash escape: `{node.text}`", "Backslash", {}},
+      {19, "wrapped-package", Severity::Hint, FixKind::LineUnwrap, "",
+       "Line-wrapped package declaration: `{node.text}`", {}, {}},
+      {20, "wildcard-import", Severity::Warn, std::nullopt, "", "Wildcard import", {}, {}},
+      {23, "unsorted-static-import", Severity::Hint, FixKind::OrganizeImports, "",
+       "Static import out of order: `{node.text}`", "sorts after", "sorts before"},
+      {28, "wrong-filename", Severity::Warn, std::nullopt, "",
+       "Top-level class belongs in `{node.text}.java`", {}, {}},
+      {29, "multiple-declaration", Severity::Info, std::nullopt, "",
+       "Multiple variable declaration: `{node.text}`", "Additional variable", "First variable"},
+      {30, "lowercase-long-literal", Severity::Hint, FixKind::ToUpper, "",
+       "Lowercase long integer literal: `{node.text}`", {}, {}},
+      {47, "lowercase-null-constant", Severity::Info, std::nullopt, "",
+       "Lowercase in constant field: `{node.text}`", {}, "Immutable"},
+      {60, "swallowed-exception", Severity::Hint, FixKind::Static, "_",
+       "Unhandled caught exception: `{node.text}`", {}, {}},
+      {61, "finalizer-used", Severity::Warn, std::nullopt, "", "Finalizer used: `{node.text}`",
+       {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rule& rule = rule_at(c.index);
+    EXPECT_EQ(rule.name, c.name);
+    EXPECT_EQ(rule.severity, c.severity);
+    EXPECT_EQ(rule.title, c.title);
+    EXPECT_EQ(rule.label, c.label);
+    EXPECT_EQ(rule.context_label, c.context_label);
+    ASSERT_EQ(rule.fix.has_value(), c.fix.has_value());
+    if (c.fix) {
+      EXPECT_EQ(rule.fix->kind, *c.fix);
+      EXPECT_EQ(rule.fix->arg, c.fix_arg);
+    }
+  }
+}
+
+// Which rows carry a fix, a label and a context label, as the report output
+// and the server rely on.
+TEST(RulesTest, FixAndLabelRows) {
+  auto rows = [](auto has) {
+    std::set<size_t> out;
+    for (size_t i = 0; i < kRuleCount; ++i)
+      if (has(rule_at(i))) out.insert(i);
+    return out;
+  };
+  auto range = [](std::initializer_list<std::pair<size_t, size_t>> spans) {
+    std::set<size_t> out;
+    for (auto [from, to] : spans)
+      for (size_t i = from; i <= to; ++i) out.insert(i);
+    return out;
+  };
+  EXPECT_EQ(rows([](const Rule& r) { return r.fix.has_value(); }),
+            range({{2, 19}, {21, 27}, {30, 30}, {60, 60}}));
+  EXPECT_EQ(rows([](const Rule& r) { return r.label.has_value(); }),
+            range({{3, 18}, {22, 27}, {29, 29}}));
+  EXPECT_EQ(rows([](const Rule& r) { return r.context_label.has_value(); }),
+            range({{22, 27}, {29, 29}, {45, 51}, {57, 57}}));
+}
+
+TEST(RulesTest, NamesAreHyphenatedLowerCase) {
+  for (const Rule& rule : rule_table()) {
+    SCOPED_TRACE(rule.name);
+    EXPECT_FALSE(rule.name.empty());
+    EXPECT_EQ(rule.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos);
+  }
+}
+
+TEST(RulesTest, SeverityNames) {
+  EXPECT_EQ(severity_name(Severity::Error), "error");
+  EXPECT_EQ(severity_name(Severity::Warn), "warn");
+  EXPECT_EQ(severity_name(Severity::Info), "info");
+  EXPECT_EQ(severity_name(Severity::Hint), "hint");
+}
+
+TEST(RulesDeathTest, IndexOutOfRangeAborts) {
+  EXPECT_DEATH(rule_at(kRuleCount), "rule index");
+}
+
+}  // namespace
+}  // namespace vorel::support
