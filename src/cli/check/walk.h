@@ -1,8 +1,9 @@
 // A parallel directory walker with ignore-file semantics (hidden entries,
 // .ignore, .gitignore inside git repositories, .git/info/exclude, the global
 // git excludes file, parent-directory ignore files), a file-type glob and
-// override globs. One thread per logical processor; each thread makes its own
-// Visitor through the factory and destroys it when the walk ends.
+// override globs. One thread per logical processor sharing one queue of
+// directories; the factory runs on the calling thread, and each walker thread
+// owns one Visitor and destroys it on that thread when the walk ends.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +52,14 @@ class Visitor {
 
 using VisitorFactory = std::function<std::unique_ptr<Visitor>()>;
 
-/// Walks every root. Fails only when the globs cannot be compiled.
+/// Walks every root. Entries inside directories are filtered: hidden names
+/// (leading ".") are skipped, then overrides decide, then ignore files, then
+/// `types` (files only). Symbolic links, fifos, sockets and devices inside
+/// directories are never reported. A root is reported whatever its name (a
+/// symbolic link given as a root is followed); "-" is standard input. Files
+/// are visited by the thread that read their directory; directories are
+/// visited before they are read, so Skip keeps the walk out of them.
+/// Fails only when the globs cannot be compiled.
 support::Result<> walk_parallel(const WalkOptions& options, const VisitorFactory& factory);
 
 }  // namespace vorel::cli
