@@ -469,6 +469,7 @@ std::size_t digits(std::size_t n) {
 void append_row(std::string& out, std::string_view gutter, const Row& row, Level level) {
   std::size_t used = row.size();
   while (used > 0 && (row[used - 1].glyph == " " || row[used - 1].glyph.empty())) --used;
+  if (used == 0) gutter = gutter.substr(0, gutter.find_last_not_of(' ') + 1);
   append_styled(out, style_sgr(Style::Frame, level), gutter);
   if (used > 0) out += ' ';
   // Blank cells take whatever style is current, unless the next visible cell
