@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "support/text.h"
 
@@ -312,15 +313,56 @@ std::size_t assign_depths(std::vector<Placed>& placed) {
 // Rows of one source line: the text, then single-line markers and labels,
 // then the openings of multi-line ranges, then their closings.
 
-struct Block {
-  std::vector<Row> rows;  // rows[0] is the source text
+// The horizontal window over a long line: text columns from `left` on are
+// shown, at most `budget` cells of them, with `...` where text is cut off.
+struct Clip {
+  std::size_t left = 0;
+  std::size_t budget = std::numeric_limits<std::size_t>::max();
+
+  bool active() const { return budget != std::numeric_limits<std::size_t>::max(); }
 };
+
+constexpr std::size_t kMaxWidth = 140;    // of a whole row, as annotate-snippets' default
+constexpr std::size_t kMinBudget = 40;    // text cells kept however deep the gutters are
+constexpr std::size_t kLeadContext = 16;  // cells shown before the leftmost marker
+constexpr std::string_view kCut = "...";
+
+// The window of one line, chosen from the markers on it: from column 0 when
+// they all fit, else starting a little before the leftmost one. Each line
+// gets its own, since marks never align across lines.
+Clip choose_clip(std::string_view source, const Line& line, const LaidLine& laid,
+                 const std::vector<Placed>& placed, std::size_t l, std::size_t budget) {
+  Clip clip;
+  if (laid.col_at.back() <= budget) return clip;
+  clip.budget = budget;
+  std::size_t lo = std::numeric_limits<std::size_t>::max(), hi = 0;
+  auto cover = [&](std::size_t from, std::size_t to) {
+    lo = std::min(lo, from);
+    hi = std::max(hi, std::max(to, from + 1));
+  };
+  for (const auto& a : placed) {
+    if (!a.marked()) continue;
+    if (a.start_line == l) {
+      std::size_t start = column(laid, line, a.start_byte);
+      cover(start, a.multi_line() ? start + 1 : column(laid, line, a.end_byte));
+    }
+    if (a.multi_line() && a.end_line == l) {
+      std::size_t last = last_char_column(source, laid, line, a.end_byte);
+      cover(last, last + 1);
+    }
+  }
+  if (lo == std::numeric_limits<std::size_t>::max() || hi + kCut.size() <= budget) return clip;
+  std::size_t room = budget - 2 * kCut.size();
+  std::size_t slack = hi - lo < room ? room - (hi - lo) : 0;
+  clip.left = lo - std::min({lo, slack, kLeadContext});
+  return clip;
+}
 
 class LineRenderer {
  public:
   LineRenderer(std::string_view source, const std::vector<Line>& lines,
-               const std::vector<Placed>& placed, std::size_t gutter)
-      : source_(source), lines_(lines), placed_(placed), gutter_(gutter) {}
+               const std::vector<Placed>& placed, std::size_t gutter, std::size_t budget)
+      : source_(source), lines_(lines), placed_(placed), gutter_(gutter), budget_(budget) {}
 
   std::vector<Row> render(std::size_t l) const {
     const Line& line = lines_[l];
@@ -375,6 +417,8 @@ class LineRenderer {
       for (std::size_t r = first; r <= last && r < rows.size(); ++r)
         put_under(rows[r], vertical(a), "|", a.style());
     }
+    Clip clip = choose_clip(source_, line, laid, placed_, l, budget_);
+    if (clip.active()) apply_clip(rows, clip, laid.col_at.back());
     return rows;
   }
 
@@ -449,10 +493,43 @@ class LineRenderer {
     }
   }
 
+  // Moves the text columns of every row into the clip window. The source row
+  // gets `...` where it is cut; a connector rule runs on through the cut.
+  void apply_clip(std::vector<Row>& rows, const Clip& clip, std::size_t text_width) const {
+    std::size_t lead = clip.left > 0 ? kCut.size() : 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      Row& row = rows[r];
+      if (row.size() <= gutter_) continue;
+      Row out(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(gutter_));
+      Cell filler;
+      std::size_t cut_at = gutter_ + clip.left;
+      if (r > 0 && clip.left > 0 && cut_at - 1 < row.size() && row[cut_at - 1].glyph == "_")
+        filler = row[cut_at - 1];
+      out.resize(gutter_ + lead, filler);
+      if (cut_at < row.size()) out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(cut_at), row.end());
+      // Half a wide character at either edge is shown as a blank.
+      if (out.size() > gutter_ + lead && out[gutter_ + lead].glyph.empty()) out[gutter_ + lead] = Cell{};
+      if (r != 0) {
+        row = std::move(out);
+        continue;
+      }
+      for (std::size_t k = 0; k < lead; ++k) out[gutter_ + k] = Cell{".", Style::Frame};
+      std::size_t shown = text_width > clip.left ? text_width - clip.left : 0;
+      if (lead + shown > clip.budget) {
+        std::size_t keep = gutter_ + clip.budget - kCut.size();
+        if (out[keep].glyph.empty()) out[keep - 1] = Cell{};
+        out.resize(keep);
+        for (std::size_t k = 0; k < kCut.size(); ++k) out.push_back(Cell{".", Style::Frame});
+      }
+      row = std::move(out);
+    }
+  }
+
   std::string_view source_;
   const std::vector<Line>& lines_;
   const std::vector<Placed>& placed_;
   std::size_t gutter_;  // columns reserved for the rules of multi-line ranges
+  std::size_t budget_;  // text cells a row may take
 };
 
 // ---------------------------------------------------------------------------
@@ -602,7 +679,9 @@ std::string render(const Message& message, const RenderOptions& options) {
   blank_gutter += '|';
   if (!placed.empty()) {
     append_row(out, blank_gutter, {}, message.level);
-    LineRenderer renderer(source, lines, placed, 2 * max_depth);
+    std::size_t prefix = number_width + 3 + 2 * max_depth;
+    std::size_t budget = std::max(kMinBudget, kMaxWidth - std::min(kMaxWidth, prefix));
+    LineRenderer renderer(source, lines, placed, 2 * max_depth, budget);
     std::size_t previous = lines.size();
     for (std::size_t l = 0; l < lines.size(); ++l) {
       if (!shown[l]) continue;

@@ -63,7 +63,8 @@ struct RenderOptions {
 
 /// The message as styled text (ANSI SGR colours, OSC 8 links), ending with a
 /// newline. Lines not touched by any annotation are folded into `...`; the
-/// middle of a long multi-line marked range is folded the same way.
+/// middle of a long multi-line marked range is folded the same way. Source
+/// rows wider than 140 columns are cut, with `...`, around their markers.
 ///
 /// Columns: the ` --> ` line counts characters from 1, like rustc; markers are
 /// aligned by display width (tab = 4 cells, East Asian wide = 2, combining

@@ -150,6 +150,29 @@ TEST(SnippetTest, Layouts) {
   }
 }
 
+TEST(SnippetTest, LongLinesAreCutAroundTheMarkers) {
+  const std::string x(200, 'x');
+  struct Case {
+    const char* what;
+    std::string source, needle, expected;
+  };
+  const Case cases[] = {
+      {"marker at the start: the tail is cut", "int Bad = \"" + x + "\";\n", "Bad",
+       "error[r]: t\n --> F.java:1:5\n  |\n1 | int Bad = \"" + std::string(122, 'x') +
+           "...\n  |     ^^^\n"},
+      {"marker at the end: the head is cut, a little context kept", "s = \"" + x + "\"; int Bad;\n",
+       "Bad",
+       "error[r]: t\n --> F.java:1:213\n  |\n1 | ...xxxxxxxxx\"; int Bad;\n  |                    ^^^\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = plain(message(c.source, 1, {at(c.source, c.needle, P)}));
+    EXPECT_EQ(text, c.expected);
+    for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      EXPECT_LE(nl - start, 140u);
+  }
+}
+
 TEST(SnippetTest, MultiLineTitleAndFooterAreIndented) {
   std::string source = "package a.\n  b;\n";
   Message m = message(source, 1, {at(source, "a.\n  b", P)});
