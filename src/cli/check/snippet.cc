@@ -19,26 +19,24 @@ namespace {
 enum class Style : uint8_t { Plain, Frame, Primary, Secondary, Emphasis };
 
 constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kFrameSgr = "\x1b[1;34m";  // bold blue
 
-struct LevelStyle {
-  std::string_view sgr;
-};
 // Indexed by Level.
-constexpr LevelStyle kLevelStyles[] = {
-    {"\x1b[1;31m"},  // Error: bold red
-    {"\x1b[1;33m"},  // Warning: bold yellow
-    {"\x1b[1;34m"},  // Info: bold blue
-    {"\x1b[1;36m"},  // Help: bold cyan
+constexpr std::string_view kLevelSgr[] = {
+    "\x1b[1;31m",  // Error: bold red
+    "\x1b[1;33m",  // Warning: bold yellow
+    "\x1b[1;34m",  // Info: bold blue
+    "\x1b[1;36m",  // Help: bold cyan
 };
 
-std::string_view level_sgr(Level level) { return kLevelStyles[static_cast<int>(level)].sgr; }
+std::string_view level_sgr(Level level) { return kLevelSgr[static_cast<int>(level)]; }
 
 std::string_view style_sgr(Style style, Level level) {
   switch (style) {
     case Style::Plain: return {};
-    case Style::Frame: return "\x1b[1;34m";
+    case Style::Frame: return kFrameSgr;
     case Style::Primary: return level_sgr(level);
-    case Style::Secondary: return "\x1b[1;34m";
+    case Style::Secondary: return kFrameSgr;
     case Style::Emphasis: return "\x1b[1m";
   }
   return {};
