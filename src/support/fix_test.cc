@@ -195,5 +195,96 @@ TEST(FixTest, ApplyFixes) {
   }
 }
 
+// The loop and "Fix all" run the real diagnostic engine and rule table.
+struct LoopCase {
+  const char* name;
+  const char* java;
+  const char* fixed;
+  uint64_t applied;
+  std::vector<std::string> reported;  // rule names of the findings left
+};
+
+std::vector<std::string> rule_names(std::span<const Finding> findings) {
+  std::vector<std::string> out;
+  for (const Finding& f : findings) out.push_back(rule_at(f.rule).name);
+  return out;
+}
+
+TEST(FixLoopTest, Passes) {
+  const LoopCase cases[] = {
+      {"clean", "class A {}\n", "class A {}\n", 0, {}},
+      // Two unsorted-import findings give one edit after deduplication; the
+      // pass is complete, so the loop ends after it.
+      {"one block edit", "import c.C;\nimport b.B;\nimport a.A;\n",
+       "import a.A;\nimport b.B;\nimport c.C;\n", 1, {}},
+      // The block edit wins over the overlapping unwrap; pass 2 unwraps.
+      {"wrapped and unsorted", "import b.\n  B;\nimport a.A;\n",
+       "import a.A;\nimport b.   B;\n", 2, {}},
+      {"fixable and unfixable", "import a.*;\nclass A { long x = 10l; }\n",
+       "import a.*;\nclass A { long x = 10L; }\n", 1, {"wildcard-import"}},
+      {"unfixable only", "import a.*;\nclass A {}\n", "import a.*;\nclass A {}\n", 0,
+       {"wildcard-import"}},
+      // Unwrapping would comment out the rest of the import: left, reported.
+      {"wrapped around a line comment", "import a. // x\n  b.C;\n", "import a. // x\n  b.C;\n", 0,
+       {"wrapped-import"}},
+      {"escapes", "class A { String s = \"\\010\\u0009\t\"; }\n",
+       "class A { String s = \"\\b\\t\\t\"; }\n", 3, {}},
+  };
+  Parser parser;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = fix_loop(parser, c.java, EvaluateOptions{});
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(got->text, c.fixed);
+    EXPECT_EQ(got->applied, c.applied);
+    EXPECT_EQ(rule_names(got->findings), c.reported);
+  }
+}
+
+TEST(FixLoopTest, ReportedFindingsPointIntoTheFinalText) {
+  const std::string java = "class A { long x = 10l; Object o = a.b.C.d; void f() { int X$ = 0; } }\n";
+  Parser parser;
+  auto got = fix_loop(parser, java, EvaluateOptions{});
+  ASSERT_TRUE(got);
+  ASSERT_FALSE(got->findings.empty());
+  for (const Finding& f : got->findings) {
+    SCOPED_TRACE(f.title);
+    EXPECT_LE(f.range.end_byte, got->text.size());
+    EXPECT_NE(f.title.find(got->text.substr(f.range.start_byte,
+                                            f.range.end_byte - f.range.start_byte)),
+              std::string::npos);
+  }
+}
+
+struct FixAllCase {
+  const char* name;
+  const char* java;
+  // Edits against the document; a whole-document edit for overlapping fixes.
+  std::vector<FixEdit> edits;
+};
+
+TEST(FixAllTest, EditsOrWholeDocument) {
+  const std::string wrapped = "import b.\n  B;\nimport a.A;\n";
+  const FixAllCase cases[] = {
+      {"nothing to fix", "import a.*;\nclass A {}\n", {}},
+      {"separate edits", "class A { long x = 10l; String s = \"\\010\"; }\n",
+       {{"\\b", 36, 40}, {"10L", 19, 22}}},
+      {"overlapping edits", wrapped.c_str(),
+       {{"import a.A;\nimport b.   B;\n", 0, wrapped.size()}}},
+  };
+  Parser parser;
+  const CancelFlag never{false};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string_view java = c.java;
+    Tree tree = *parser.parse(java);
+    auto findings = evaluate(tree, java, never, EvaluateOptions{});
+    ASSERT_TRUE(findings);
+    auto edits = fix_all(tree, java, *findings, EvaluateOptions{});
+    ASSERT_TRUE(edits) << edits.error().message();
+    EXPECT_EQ(*edits, c.edits);
+  }
+}
+
 }  // namespace
 }  // namespace vorel::support
