@@ -32,6 +32,15 @@ struct FixEdit {
 Result<std::optional<FixEdit>> compute_fix(const Fix& fix, std::size_t start, std::size_t end,
                                            const Tree& tree, std::string_view text);
 
+/// The Java escape `escape_whitespace` writes for one character: \t, \f,
+/// \uXXXX, or a \uXXXX\uXXXX surrogate pair above U+FFFF.
+std::string escape_char(char32_t cp);
+
+/// The edit of one finding's fix (the server's quick fix), or nothing when its
+/// rule has no fix or the fix has nothing to change.
+Result<std::optional<FixEdit>> finding_fix(const Finding& finding, const Tree& tree,
+                                           std::string_view text);
+
 /// Edits of every fixable finding, stably sorted by descending start, then
 /// descending end.
 Result<std::vector<FixEdit>> collect_fixes(std::span<const Finding> findings, const Tree& tree,
@@ -46,7 +55,12 @@ struct AppliedFixes {
   bool complete = true;  // no edit was skipped for overlapping
 };
 
-/// One application pass over a sorted, deduplicated list.
+/// Whether `edit` shares a byte with `last`; touching ranges and an insertion
+/// at last.start do not.
+bool edits_overlap(const FixEdit& edit, const FixEdit& last);
+
+/// One application pass over a sorted, deduplicated list: an edit that
+/// overlaps the last applied one is skipped.
 AppliedFixes apply_fixes(std::string text, std::span<const FixEdit> edits);
 
 struct FixLoopResult {
@@ -55,7 +69,17 @@ struct FixLoopResult {
   std::vector<Finding> findings;  // what remains to report
 };
 
-/// `check --fix`: up to nine parse-check-fix passes with the caller's parser.
+/// `check --fix`: up to nine parse-check-fix passes with the caller's parser
+/// (reset before every parse). The findings to report always refer to the
+/// returned text.
 Result<FixLoopResult> fix_loop(Parser& parser, std::string text, const EvaluateOptions& options);
+
+/// The server's "Fix all" for a document, its tree and its findings: the
+/// edits themselves when none overlaps its neighbour, else one edit replacing
+/// the whole document with the result of up to nine passes on a copy (parsed
+/// with a parser of its own). Empty when there is nothing to fix.
+Result<std::vector<FixEdit>> fix_all(const Tree& tree, std::string_view text,
+                                     std::span<const Finding> findings,
+                                     const EvaluateOptions& options);
 
 }  // namespace vorel::support
