@@ -1,9 +1,285 @@
 #include "cli/check/driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/check/counters.h"
+#include "cli/check/gitattributes.h"
+#include "cli/check/output.h"
+#include "cli/check/report.h"
+#include "cli/check/terminal.h"
+#include "cli/check/walk.h"
+#include "support/channel.h"
+#include "support/diagnostics.h"
+#include "support/fix.h"
+#include "support/syntax.h"
+
 namespace vorel::cli {
 
-support::Result<> run_check(const CheckCommand&) {
-  return support::fail("check is not available in this build");
+namespace {
+
+using support::Result;
+
+std::string os_error(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+// Standard error lines are written whole so that lines of different workers
+// never interleave within a line.
+void print_error_line(const std::string& line) {
+  std::string text = line + "\n";
+  (void)write_all(2, text);
+}
+
+Result<std::string> read_fd(int fd) {
+  std::string out;
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return out;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return support::fail(os_error(errno));
+    }
+    out.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+Result<std::string> read_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return support::fail(os_error(errno));
+  struct stat st;
+  std::string out;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int code = errno;
+        ::close(fd);
+        return support::fail(os_error(code));
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    out.resize(done);
+    // The file may have grown since fstat.
+    auto rest = read_fd(fd);
+    ::close(fd);
+    if (!rest) return support::fail(rest.error());
+    out += *rest;
+    return out;
+  }
+  auto all = read_fd(fd);
+  ::close(fd);
+  return all;
+}
+
+// Replaces the file's contents without ever leaving it truncated: the new
+// text goes to a temporary file in the same directory, which then takes the
+// original's place by rename. Symbolic links are written through.
+Result<> write_back(const std::string& path, std::string_view text) {
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  struct stat st;
+  mode_t mode = 0644;
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) mode = st.st_mode & 07777;
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".vorel-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return support::fail(os_error(errno));
+  auto cleanup_fail = [&](int code) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return support::fail(os_error(code));
+  };
+  if (::fchmod(fd, mode) != 0) return cleanup_fail(errno);
+  if (auto w = write_all(fd, text); !w) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return support::fail(w.error());
+  }
+  if (::fsync(fd) != 0) return cleanup_fail(errno);
+  if (::close(fd) != 0) {
+    int code = errno;
+    ::unlink(temp.c_str());
+    return support::fail(os_error(code));
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    int code = errno;
+    ::unlink(temp.c_str());
+    return support::fail(os_error(code));
+  }
+  return {};
+}
+
+struct Settings {
+  OutputFormat format;
+  bool fix;
+  std::optional<std::string> stdin_name;
+};
+
+// Per-thread state of the walk: its own parser and counters. The counters
+// travel to the main thread once, when the walk drops the worker.
+class CheckWorker : public Visitor {
+ public:
+  CheckWorker(const Settings& settings, support::Sender<std::string> messages,
+              support::Sender<CheckCounters> counters)
+      : settings_(settings), messages_(std::move(messages)), counter_sender_(std::move(counters)) {}
+
+  ~CheckWorker() override { (void)counter_sender_.send(counters_); }
+
+  WalkState error(const support::Error& error) override {
+    print_error_line("file error: " + error.joined());
+    bump(counters_.errors);
+    return WalkState::Skip;
+  }
+
+  WalkState visit(const WalkEntry& entry) override {
+    if (entry.is_dir) return WalkState::Continue;
+    std::string display = entry.is_stdin ? "<stdin>" : entry.path;
+    std::optional<std::string_view> rule_path;
+    if (entry.is_stdin) {
+      if (settings_.stdin_name) rule_path = *settings_.stdin_name;
+    } else {
+      rule_path = entry.path;
+    }
+    auto result = check_one(entry, display, rule_path);
+    if (result) return WalkState::Continue;
+    if (channel_closed_) return WalkState::Quit;
+    print_error_line("internal error: " + display + " " + result.error().joined());
+    bump(counters_.errors);
+    return WalkState::Continue;
+  }
+
+ private:
+  Result<> check_one(const WalkEntry& entry, const std::string& display,
+                     std::optional<std::string_view> rule_path) {
+    auto text = entry.is_stdin ? read_fd(0) : read_file(entry.path);
+    if (!text) return support::fail(text.error());
+    support::EvaluateOptions options{settings_.format == OutputFormat::Full, rule_path};
+    std::vector<support::Finding> findings;
+    std::string source = std::move(*text);
+    if (!settings_.fix) {
+      parser_.reset();
+      auto tree = parser_.parse(source);
+      if (!tree) return support::fail(tree.error());
+      auto found = support::evaluate(*tree, source, never_cancelled_, options);
+      if (!found) return support::fail(found.error());
+      findings = std::move(*found);
+    } else {
+      auto fixed = support::fix_loop(parser_, std::move(source), options);
+      if (!fixed) return support::fail(fixed.error());
+      source = std::move(fixed->text);
+      findings = std::move(fixed->findings);
+      if (fixed->applied > 0) {
+        bump(counters_.fixed, fixed->applied);
+        auto written = entry.is_stdin ? write_all(1, source) : write_back(entry.path, source);
+        if (!written) return written;
+      }
+    }
+    auto send = [this](std::string text) -> Result<> {
+      auto sent = messages_.send(std::move(text));
+      if (!sent) channel_closed_ = true;
+      return sent;
+    };
+    return report_file(counters_, display, source, findings, settings_.format, send);
+  }
+
+  const Settings& settings_;
+  support::Sender<std::string> messages_;
+  support::Sender<CheckCounters> counter_sender_;
+  support::Parser parser_;
+  CheckCounters counters_;
+  support::CancelFlag never_cancelled_{false};
+  bool channel_closed_ = false;
+};
+
+std::string severity_list(const CheckCounters& c) {
+  return "Error:" + std::to_string(c.errors) + " Warning:" + std::to_string(c.warnings) +
+         " Info:" + std::to_string(c.infos) + " Hint:" + std::to_string(c.hints);
+}
+
+}  // namespace
+
+support::Result<> run_check(const CheckCommand& command) {
+  auto start = std::chrono::steady_clock::now();
+  // A closed standard output must surface as a write error, not kill us.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> paths = command.files;
+  if (paths.empty()) paths.push_back(".");
+
+  auto overrides = generated_file_exclusions(paths.front());
+  if (!overrides) return support::fail(overrides.error());
+
+  WalkOptions walk;
+  walk.roots = paths;
+  walk.types = {"*.java"};
+  walk.overrides = std::move(*overrides);
+
+  Settings settings{command.output_format, command.fix, command.stdin_filename};
+  auto [message_tx, message_rx] = support::make_channel<std::string>();
+  auto [counter_tx, counter_rx] = support::make_channel<CheckCounters>();
+
+  OutputThread::Filter filter;
+  if (!stdout_supports_color()) filter = [](std::string_view s) { return strip_ansi(s); };
+  OutputThread output(std::move(message_rx), std::move(filter));
+
+  auto walked = walk_parallel(walk, [&]() -> std::unique_ptr<Visitor> {
+    return std::make_unique<CheckWorker>(settings, message_tx, counter_tx);
+  });
+  message_tx.release();
+  auto written = output.join();
+  counter_tx.release();
+  if (!walked) return support::fail(walked.error());
+  if (!written) return support::fail(written.error());
+
+  CheckCounters total;
+  while (auto c = counter_rx.recv()) total += *c;
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  std::string ms =
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+
+  uint64_t problems = total.problems();
+  std::string files = std::to_string(total.files);
+  std::string fixed = std::to_string(total.fixed);
+  if (problems == 0) {
+    if (total.files == 0) return support::fail("Found no java files to check");
+    if (total.fixed == 0)
+      print_error_line("Success: No problems found in " + files + " files / " + ms + " ms");
+    else
+      print_error_line("Success: No problems remain in " + files + " files / " + ms + " ms [" +
+                       fixed + " fixed]");
+    return {};
+  }
+  std::string count = std::to_string(problems);
+  if (total.fixed == 0)
+    return support::fail("Found " + count + " problems in " + files + " files / " + ms + " ms [" +
+                         severity_list(total) + "]");
+  return support::fail(count + " problems remain in " + files + " files / " + ms + " ms [" +
+                       severity_list(total) + "] [" + fixed + " fixed]");
 }
 
 }  // namespace vorel::cli
