@@ -1,0 +1,246 @@
+#include "lsp/workspace_index.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <zip.h>
+
+#include "cli/check/walk.h"
+#include "support/channel.h"
+#include "support/text.h"
+
+namespace vorel::lsp {
+
+namespace {
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool is_package_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+// The package name if `line` is a package line.
+std::optional<std::string_view> package_of_line(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && is_ascii_space(line[i])) ++i;
+  if (line.compare(i, 7, "package") != 0) return std::nullopt;
+  i += 7;
+  std::size_t gap = i;
+  while (i < line.size() && is_ascii_space(line[i])) ++i;
+  if (i == gap) return std::nullopt;
+  std::size_t start = i;
+  while (i < line.size() && is_package_char(line[i])) ++i;
+  if (i == start) return std::nullopt;
+  std::size_t end = i;
+  while (i < line.size() && is_ascii_space(line[i])) ++i;
+  if (i == line.size() || line[i] != ';') return std::nullopt;
+  return line.substr(start, end - start);
+}
+
+support::Error os_error(int err) { return support::Error(std::strerror(err)); }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+support::Result<std::string> read_whole(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return support::fail(os_error(errno));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return support::fail(os_error(errno));
+  std::string text;
+  // Sized from fstat, but read to the end in case the file grew.
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return support::fail(os_error(errno));
+    }
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  return text;
+}
+
+// A read-only memory map of a whole file.
+class MappedFile {
+ public:
+  static support::Result<std::unique_ptr<MappedFile>> open(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return support::fail(os_error(errno));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return support::fail(os_error(errno));
+    std::unique_ptr<MappedFile> file(new MappedFile());
+    file->size_ = static_cast<std::size_t>(st.st_size);
+    if (file->size_ == 0) return file;  // nothing to map; the archive reader rejects it
+    void* data = ::mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (data == MAP_FAILED) return support::fail(os_error(errno));
+    file->data_ = data;
+    return file;
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  const void* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  MappedFile() = default;
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+support::Error zip_failure(zip_error_t* error) {
+  support::Error e(zip_error_strerror(error));
+  zip_error_fini(error);
+  return e;
+}
+
+// The type name of one archive entry, if it names a top-level class.
+std::optional<std::string> class_entry_name(std::string_view entry) {
+  if (entry.empty() || entry.back() == '/') return std::nullopt;  // a directory
+  std::size_t slash = entry.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? entry : entry.substr(slash + 1);
+  std::string_view dir = slash == std::string_view::npos ? std::string_view() : entry.substr(0, slash);
+  std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || file.substr(dot + 1) != "class") return std::nullopt;
+  std::string_view stem = file.substr(0, dot);
+  if (stem.find('$') != std::string_view::npos || stem == "module-info" || stem == "package-info")
+    return std::nullopt;
+  std::string name(dir);
+  for (char& c : name)
+    if (c == '/') c = '.';
+  name += '.';
+  name += stem;
+  return name;
+}
+
+void print_line(const std::string& line) {
+  // One write per line so that lines of different threads do not mix.
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// One per walker thread: fills a private table and hands it over when the
+// walk ends (in its destructor, on its own thread).
+class ScanVisitor : public cli::Visitor {
+ public:
+  explicit ScanVisitor(support::Sender<NameTable> results) : results_(std::move(results)) {}
+  ~ScanVisitor() override { (void)results_.send(std::move(names_)); }
+
+  cli::WalkState visit(const cli::WalkEntry& entry) override {
+    if (entry.is_dir) return cli::WalkState::Continue;
+    if (auto done = scan_file(entry); !done)
+      print_line("internal error: " + entry.path + " " + done.error().joined() + "\n");
+    return cli::WalkState::Continue;
+  }
+
+  cli::WalkState error(const support::Error& error) override {
+    print_line("file error: " + error.joined() + "\n");
+    return cli::WalkState::Continue;
+  }
+
+ private:
+  support::Result<> scan_file(const cli::WalkEntry& entry) {
+    std::string_view path = entry.path;
+    std::size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (name == ".." || dot == std::string_view::npos || dot == 0) return {};
+    std::string_view extension = name.substr(dot + 1);
+    std::string stem = support::utf8_lossy(name.substr(0, dot));
+    if (extension == "java") {
+      auto text = read_whole(entry.path);
+      if (!text) return support::fail(std::move(text.error()));
+      if (auto package = find_package(*text))
+        names_.insert_or_assign(std::string(*package) + "." + stem, entry.path);
+    } else if (extension == "jar" && entry.depth == 0) {
+      auto names = archive_type_names(entry.path);
+      if (!names) return support::fail(std::move(names.error()));
+      for (auto& n : *names) names_.insert_or_assign(std::move(n), entry.path);
+    }
+    return {};
+  }
+
+  support::Sender<NameTable> results_;
+  NameTable names_;
+};
+
+}  // namespace
+
+std::optional<std::string_view> find_package(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    if (auto package = package_of_line(text.substr(0, nl))) return package;
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return std::nullopt;
+}
+
+support::Result<std::vector<std::string>> archive_type_names(const std::string& path) {
+  auto file = MappedFile::open(path);
+  if (!file) return support::fail(std::move(file.error()));
+  zip_error_t error;
+  zip_error_init(&error);
+  if ((*file)->size() == 0) {
+    zip_error_set(&error, ZIP_ER_NOZIP, 0);
+    return support::fail(zip_failure(&error));
+  }
+  zip_source_t* source = zip_source_buffer_create((*file)->data(), (*file)->size(), 0, &error);
+  if (source == nullptr) return support::fail(zip_failure(&error));
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    return support::fail(zip_failure(&error));
+  }
+  zip_error_fini(&error);
+  std::vector<std::string> names;
+  zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (entry == nullptr) continue;
+    if (auto name = class_entry_name(entry)) names.push_back(std::move(*name));
+  }
+  zip_discard(archive);  // read-only: nothing to write back; also frees the source
+  return names;
+}
+
+support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots) {
+  cli::WalkOptions options;
+  options.roots = roots;
+  options.types = {"*.java"};
+  options.overrides.globs = {"!**/package-info.java", "!**/module-info.java"};
+  auto channel = support::make_channel<NameTable>();
+  auto& sender = channel.first;
+  auto& receiver = channel.second;
+  auto walked = cli::walk_parallel(options, [&sender] { return std::make_unique<ScanVisitor>(sender); });
+  sender.release();
+  if (!walked) return support::fail(std::move(walked.error()));
+  WorkspaceIndex index;
+  while (auto table = receiver.recv())
+    for (auto& [name, path] : *table) index.names.insert_or_assign(name, std::move(path));
+  return index;
+}
+
+}  // namespace vorel::lsp

@@ -1,0 +1,42 @@
+// The workspace index: fully qualified top-level type names mapped to the
+// files that hold them, found by scanning source trees without parsing (file
+// name plus package line) and the class entries of Java archives named as
+// roots. Built by `analyze` and, per workspace folder, by the server; the scan
+// runs on the calling thread plus the walker's threads. A finished index is
+// immutable and shared read-only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "support/result.h"
+
+namespace vorel::lsp {
+
+/// Name (UTF-8) → file path. Iteration order carries no meaning.
+using NameTable = std::unordered_map<std::string, std::string>;
+
+struct WorkspaceIndex {
+  NameTable names;
+};
+
+/// Scans `roots` with the walker's ignore rules, the "*.java" type filter and
+/// the exclusions "!**/package-info.java" and "!**/module-info.java"; a root
+/// that is a file is read whatever its name, and only roots are opened as
+/// archives. Per-file problems are printed on standard error ("file error: ",
+/// "internal error: ") and skipped; fails only when the walk cannot be set up.
+support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots);
+
+/// The package of a Java text: the name on its first line matching
+/// `^\s*package\s+([a-zA-Z0-9_.]+)\s*;` (ASCII white space, lines end at LF).
+std::optional<std::string_view> find_package(std::string_view text);
+
+/// The type names an archive's central directory declares: one per ".class"
+/// entry that is not nested ("$"), module-info or package-info; its
+/// directory with "/" as "." plus "." plus its stem. The file is memory-mapped.
+support::Result<std::vector<std::string>> archive_type_names(const std::string& path);
+
+}  // namespace vorel::lsp

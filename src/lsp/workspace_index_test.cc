@@ -1,0 +1,121 @@
+#include "lsp/workspace_index.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "e2e/run_vorel.h"
+
+namespace vorel::lsp {
+namespace {
+
+using test::TempDir;
+
+// Writes a ZIP archive holding `entries` (all empty files).
+void write_jar(const std::string& path, const std::vector<std::string>& entries) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  for (const auto& e : entries) {
+    zip_source_t* s = zip_source_buffer(z, "", 0, 0);
+    ASSERT_GE(zip_file_add(z, e.c_str(), s, ZIP_FL_ENC_UTF_8), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+TEST(WorkspaceIndexTest, FindsTheFirstPackageLine) {
+  struct {
+    const char* text;
+    std::optional<std::string_view> package;
+  } cases[] = {
+      {"/*\n * License.\n */\npackage com.example;\n", "com.example"},
+      {"package a.b ; // trailing\npackage c;\n", "a.b"},
+      {"  \t package\tx_1.Y2 ;rest", "x_1.Y2"},
+      {"package a.b;\r\n", "a.b"},
+      {"class A {}\n", std::nullopt},
+      {"package\ncom.example;\n", std::nullopt},  // split over two lines
+      {"package com.example\n;\n", std::nullopt},
+      {"packagecom.example;\n", std::nullopt},
+      {"// package a;\npackage b;\n", "b"},
+      {"package com-x;\npackage ok;", "ok"},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(find_package(c.text), c.package);
+  }
+}
+
+TEST(WorkspaceIndexTest, ArchiveTypeNames) {
+  TempDir dir;
+  write_jar(dir / "a.jar", {"META-INF/MANIFEST.MF", "com/example/", "com/example/Widget.class",
+                             "com/example/Widget$Inner.class", "com/example/Widget$1.class",
+                             "com/example/package-info.class", "module-info.class", "Top.class",
+                             "com/example/notes.txt", "com/example/.class"});
+  auto names = archive_type_names(dir / "a.jar");
+  ASSERT_TRUE(names) << names.error().message();
+  EXPECT_EQ(*names, (std::vector<std::string>{"com.example.Widget", ".Top"}));
+
+  dir.write("bad.jar", "PK\x03\x04 not really an archive");
+  dir.write("empty.jar", "");
+  for (const char* bad : {"bad.jar", "empty.jar", "missing.jar"}) {
+    SCOPED_TRACE(bad);
+    auto r = archive_type_names(dir / bad);
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(r.error().message().empty());
+  }
+}
+
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", home_.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+  }
+  NameTable scan(const std::vector<std::string>& rel_roots) {
+    std::vector<std::string> roots;
+    for (const auto& r : rel_roots) roots.push_back(tree_ / r);
+    auto index = scan_workspace(roots);
+    EXPECT_TRUE(index);
+    return index ? index->names : NameTable{};
+  }
+  TempDir home_, tree_;
+};
+
+TEST_F(ScanTest, IndexesSourcesByPackageAndStem) {
+  tree_.write("src/A.java", "/* License */\npackage com.example;\nclass A {}\n");
+  tree_.write("src/NoPackage.java", "class NoPackage {}\n");
+  tree_.write("src/p/package-info.java", "package p;\n");
+  tree_.write("src/p/module-info.java", "package p;\n");
+  tree_.write("src/p/Notes.txt", "package p;\n");
+  tree_.write("src/p/.Hidden.java", "package p;\n");
+  tree_.write("src/lib.jar", "");  // archives below a root are not opened
+  EXPECT_EQ(scan({"src"}), (NameTable{{"com.example.A", tree_ / "src/A.java"}}));
+}
+
+TEST_F(ScanTest, GitignoredDirectorySkippedInsideARepository) {
+  tree_.mkdir(".git");
+  tree_.write(".gitignore", "build/\n");
+  tree_.write("build/Gen.java", "package out;\n");
+  tree_.write("Main.java", "package app;\n");
+  EXPECT_EQ(scan({""}), (NameTable{{"app.Main", tree_ / "Main.java"}}));
+}
+
+TEST_F(ScanTest, ArchiveRootsAndFileRoots) {
+  write_jar(tree_ / "w.jar", {"com/example/Widget.class", "com/example/Widget$Inner.class"});
+  tree_.write("x/Named.txt.java", "package n;\n");
+  tree_.write("x/Script", "package s;\n");  // no extension: nothing
+  tree_.write("x/.java", "package s;\n");   // only a leading dot: nothing
+  EXPECT_EQ(scan({"w.jar", "x/Named.txt.java", "x/Script", "x/.java"}),
+            (NameTable{{"com.example.Widget", tree_ / "w.jar"}, {"n.Named.txt", tree_ / "x/Named.txt.java"}}));
+}
+
+TEST_F(ScanTest, DamagedArchiveDoesNotStopTheScan) {
+  tree_.write("broken.jar", "garbage");
+  tree_.write("A.java", "package a;\n");
+  EXPECT_EQ(scan({"broken.jar", "A.java"}), (NameTable{{"a.A", tree_ / "A.java"}}));
+}
+
+}  // namespace
+}  // namespace vorel::lsp
