@@ -1,6 +1,9 @@
 // `vorel analyze` through the real binary: exit status, the summary line and
 // the exact layout of the name table.
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <regex>
 
@@ -66,6 +69,22 @@ TEST_F(AnalyzeTest, NonUtf8PathIsAnError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Error: path contains invalid UTF-8 characters\n"), std::string::npos) << r.err;
+}
+
+TEST_F(AnalyzeTest, UnreadableDirectoryIsAFileErrorAndTheScanGoesOn) {
+  namespace fs = std::filesystem;
+  tree_.write("ok/A.java", "package a;\n");
+  tree_.write("locked/B.java", "package b;\n");
+  fs::permissions(tree_.path(), fs::perms::all);  // reachable for the unprivileged user below
+  fs::permissions(tree_ / "locked", fs::perms::none);
+  std::vector<std::string> argv{VOREL_BINARY, "analyze", "."};
+  // root reads every directory: drop to an unprivileged user for the run.
+  if (geteuid() == 0)
+    argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  auto r = run_process(argv, tree_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"names\": {\n    \"a.A\": \"./ok/A.java\"\n  }\n}");
+  EXPECT_NE(r.err.find("file error: ./locked: Permission denied\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
