@@ -43,6 +43,13 @@ std::vector<const support::SourceRange*> shown_ranges(const support::Finding& fi
 
 }  // namespace
 
+ReportRule report_rule(const support::Rule& rule) {
+  std::optional<std::string_view> context_label;
+  if (rule.context_label) context_label = *rule.context_label;
+  return {rule.name, rule.severity, support::severity_name(rule.severity), rule.fix.has_value(),
+          context_label};
+}
+
 std::string render_concise(const support::Finding& finding, const ReportRule& rule,
                            std::string_view display_name) {
   std::string line = support::utf8_lossy(display_name);
@@ -141,6 +148,14 @@ support::Result<> report_file(CheckCounters& counters, std::string_view display_
     if (auto sent = send(std::move(*text)); !sent) return sent;
   }
   return {};
+}
+
+support::Result<> report_file(CheckCounters& counters, std::string_view display_name,
+                              std::string_view source,
+                              std::span<const support::Finding> findings, OutputFormat format,
+                              const SendText& send) {
+  return report_file(counters, display_name, source, findings, format, send,
+                     [](uint32_t index) { return report_rule(support::rule_at(index)); });
 }
 
 }  // namespace vorel::cli

@@ -29,12 +29,7 @@ struct ReportRule {
 };
 
 /// The fields of `rule` the report needs; views into `rule`.
-inline ReportRule report_rule(const support::Rule& rule) {
-  std::optional<std::string_view> context_label;
-  if (rule.context_label) context_label = *rule.context_label;
-  return {rule.name, rule.severity, support::severity_name(rule.severity), rule.fix.has_value(),
-          context_label};
-}
+ReportRule report_rule(const support::Rule& rule);
 
 /// Finds the rule of a finding by its `Finding::rule` index.
 using RuleLookup = std::function<ReportRule(uint32_t index)>;
@@ -64,12 +59,9 @@ support::Result<> report_file(CheckCounters& counters, std::string_view display_
                               const SendText& send, const RuleLookup& rules);
 
 /// report_file() against the rule table of the diagnostics query.
-inline support::Result<> report_file(CheckCounters& counters, std::string_view display_name,
-                                     std::string_view source,
-                                     std::span<const support::Finding> findings,
-                                     OutputFormat format, const SendText& send) {
-  return report_file(counters, display_name, source, findings, format, send,
-                     [](uint32_t index) { return report_rule(support::rule_at(index)); });
-}
+support::Result<> report_file(CheckCounters& counters, std::string_view display_name,
+                              std::string_view source,
+                              std::span<const support::Finding> findings, OutputFormat format,
+                              const SendText& send);
 
 }  // namespace vorel::cli

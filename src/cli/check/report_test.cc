@@ -8,6 +8,7 @@
 
 #include "cli/check/terminal.h"
 #include "support/doc_url.h"
+#include "support/syntax.h"
 
 namespace vorel::cli {
 namespace {
@@ -373,6 +374,100 @@ TEST(ReportFullTest, EveryBlockEndsWithOneBlankLine) {
     std::string plain = strip_ansi(text);
     ASSERT_GE(plain.size(), 9u);
     EXPECT_EQ(plain.substr(plain.size() - 9), " Fix it\n\n");
+  }
+}
+// --- through the real engine and rule table ---------------------------------
+
+TEST(ReportEngineTest, FindingsOfTheRuleCatalogue) {
+  const std::string java =
+      "package com.example;\n"
+      "\n"
+      "import java.util.List;\n"
+      "import java.util.ArrayList;\n"
+      "\n"
+      "class Foo {\n"
+      "  void run() {\n"
+      "    try {\n"
+      "      go();\n"
+      "    } catch (Exception e) {\n"
+      "    }\n"
+      "  }\n"
+      "}\n";
+  support::Parser parser;
+  auto tree = parser.parse(java);
+  ASSERT_TRUE(tree);
+  support::CancelFlag cancel{false};
+
+  struct Case {
+    OutputFormat format;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {OutputFormat::Concise,
+       {"Foo.java:3:8: hint[unsorted-import]: Import out of order: `java.util.List`\n",
+        "Foo.java:10:24: hint[swallowed-exception]: Unhandled caught exception: `e`\n"}},
+      {OutputFormat::Full,
+       {R"(hint[unsorted-import]: Import out of order: `java.util.List`
+ --> Foo.java:3:8
+  |
+3 | import java.util.List;
+  |        ^^^^^^^^^^^^^^ sorts after
+4 | import java.util.ArrayList;
+  |        ------------------- sorts before
+  |
+  = help (fix available): Organize Imports
+
+)",
+        R"(hint[swallowed-exception]: Unhandled caught exception: `e`
+  --> Foo.java:10:24
+   |
+ 7 |   void run() {
+...
+10 |     } catch (Exception e) {
+   |                        ^
+11 |     }
+   |
+   = help (fix available): Indicate ignored exception with unnamed variable `_`
+
+)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format == OutputFormat::Full ? "full" : "concise");
+    support::EvaluateOptions options;
+    options.snippet_context = c.format == OutputFormat::Full;
+    options.file_path = "Foo.java";
+    auto findings = support::evaluate(*tree, java, cancel, options);
+    ASSERT_TRUE(findings) << findings.error().message();
+    CheckCounters counters;
+    std::vector<std::string> texts;
+    auto result = report_file(counters, "Foo.java", java, *findings, c.format,
+                              [&](std::string text) -> support::Result<> {
+                                texts.push_back(strip_ansi(text));
+                                return {};
+                              });
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(texts, c.expected);
+    EXPECT_EQ(counters.hints, 2u);
+    EXPECT_EQ(counters.files, 1u);
+  }
+}
+
+
+TEST(ReportEngineTest, FooterLabelFollowsTheRuleTable) {
+  // Rows with a fix kind: 2 to 19, 21 to 27, 30 and 60.
+  auto fixable = [](std::size_t i) {
+    return (i >= 2 && i <= 19) || (i >= 21 && i <= 27) || i == 30 || i == 60;
+  };
+  std::string src = "int X;\n";
+  for (std::size_t i = 0; i < support::kRuleCount; ++i) {
+    SCOPED_TRACE(i);
+    ReportRule rule = report_rule(support::rule_at(i));
+    EXPECT_EQ(rule.has_fix, fixable(i));
+    Finding f = finding(kSyntax, range_of(src, "X"), "t", "h");
+    auto text = render_full(f, rule, "F.java", src);
+    ASSERT_TRUE(text);
+    EXPECT_NE(strip_ansi(*text).find(fixable(i) ? "= help (fix available): h\n" : "= help: h\n"),
+              std::string::npos);
   }
 }
 
