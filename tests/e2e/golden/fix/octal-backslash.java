@@ -1,0 +1,4 @@
+class OctalBackslash {
+  String s0 = "x\\y";
+  String plain = "\\ \34";
+}

@@ -1,0 +1,5 @@
+class OctalReturn {
+  String s0 = "x\ry";
+  String s1 = "x\ry";
+  String plain = "\r \115";
+}

@@ -1,0 +1,5 @@
+class OctalSingleQuote {
+  String s0 = "x\'y";
+  String s1 = "x\'y";
+  String plain = "\' \147";
+}

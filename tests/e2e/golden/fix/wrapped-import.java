@@ -1,0 +1,5 @@
+import static java.lang.Math     .max;
+import java.util.     List;
+import java.util.Map;
+
+class WrappedImport {}

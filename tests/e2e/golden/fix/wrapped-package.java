@@ -1,0 +1,3 @@
+package golden     .rules;
+
+class WrappedPackage {}
