@@ -148,7 +148,9 @@ TEST_P(RuleGoldenTest, FullOutputMatchesGolden) {
   EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Header& h) { return h.rule == rule; }))
       << full.out;
 
-  // Concise output: the same findings in the same order, one line each.
+  // Concise output: the same findings in the same order, one line each. (The
+  // snippet's location counts characters, concise columns count bytes, so this
+  // holds while no fixture puts a non-ASCII character before a finding.)
   std::string expected_concise;
   std::map<std::string, int> by_severity;
   for (const auto& h : found) {
