@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/golden.h"
 #include "e2e/run_vorel.h"
 
 namespace vorel::e2e {
@@ -25,11 +26,6 @@ const char* kTwoFindings =
 std::string summary_line(const std::string& err) {
   auto pos = err.rfind('\n', err.size() - 2);
   return pos == std::string::npos ? err : err.substr(pos + 1);
-}
-
-// Replaces the run time in summary lines by "N".
-std::string without_ms(const std::string& s) {
-  return std::regex_replace(s, std::regex("/ [0-9]+ ms"), "/ N ms");
 }
 
 TEST(CheckE2eTest, SummaryLinesAndStatuses) {

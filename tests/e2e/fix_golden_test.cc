@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/golden.h"
 #include "e2e/run_vorel.h"
 #include "support/rules.h"
 
@@ -27,48 +28,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtureDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules";
 const fs::path kGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/fix";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool updating_goldens() {
-  const char* v = std::getenv("VOREL_UPDATE_GOLDEN");
-  return v != nullptr && std::string(v) == "1";
-}
-
-// Compares `actual` with the golden file; under VOREL_UPDATE_GOLDEN=1 writes
-// it instead and says so when the content changed.
-void expect_golden(const fs::path& golden, const std::string& actual) {
-  bool exists = fs::exists(golden);
-  std::string expected = exists ? read_file(golden) : std::string();
-  if (updating_goldens()) {
-    if (exists && expected == actual) return;
-    fs::create_directories(golden.parent_path());
-    std::ofstream(golden, std::ios::binary) << actual;
-    std::cerr << "[ GOLDEN   ] " << (exists ? "updated " : "created ") << golden.string() << "\n";
-    return;
-  }
-  ASSERT_TRUE(exists) << golden << " is missing; run with VOREL_UPDATE_GOLDEN=1 to create it";
-  EXPECT_EQ(actual, expected) << "golden " << golden
-                              << " differs; review, then VOREL_UPDATE_GOLDEN=1 to accept";
-}
-
-// unsorted-import -> UnsortedImport, the fixture's top-level class.
-std::string class_name(const std::string& rule) {
-  std::string out;
-  bool upper = true;
-  for (char c : rule) {
-    if (c == '-') {
-      upper = true;
-    } else {
-      out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-      upper = false;
-    }
-  }
-  return out;
-}
 
 bool rule_has_fix(const std::string& name) {
   auto table = support::rule_table();
@@ -96,10 +55,6 @@ test::RunResult check(std::vector<std::string> args, const std::string& cwd,
                                 "--output-format", "concise"};
   argv.insert(argv.end(), args.begin(), args.end());
   return test::run_process(argv, cwd, stdin_text);
-}
-
-std::string without_ms(const std::string& s) {
-  return std::regex_replace(s, std::regex("/ [0-9]+ ms"), "/ N ms");
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/golden.h"
 #include "e2e/run_vorel.h"
 #include "support/diagnostics.h"
 #include "support/rules.h"
@@ -32,33 +33,6 @@ namespace fs = std::filesystem;
 const fs::path kFixtureDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules";
 const fs::path kGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/rules";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool updating_goldens() {
-  const char* v = std::getenv("VOREL_UPDATE_GOLDEN");
-  return v != nullptr && std::string(v) == "1";
-}
-
-// Compares `actual` with the golden file; under VOREL_UPDATE_GOLDEN=1 writes
-// it instead and says so when the content changed.
-void expect_golden(const fs::path& golden, const std::string& actual) {
-  bool exists = fs::exists(golden);
-  std::string expected = exists ? read_file(golden) : std::string();
-  if (updating_goldens()) {
-    if (exists && expected == actual) return;
-    fs::create_directories(golden.parent_path());
-    std::ofstream(golden, std::ios::binary) << actual;
-    std::cerr << "[ GOLDEN   ] " << (exists ? "updated " : "created ") << golden.string() << "\n";
-    return;
-  }
-  ASSERT_TRUE(exists) << golden << " is missing; run with VOREL_UPDATE_GOLDEN=1 to create it";
-  EXPECT_EQ(actual, expected) << "golden " << golden
-                              << " differs; review, then VOREL_UPDATE_GOLDEN=1 to accept";
-}
-
 // Fixture stems, sorted: the rule names covered.
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
@@ -70,21 +44,6 @@ std::vector<std::string> fixture_names() {
   return names;
 }
 
-// unsorted-import -> UnsortedImport.
-std::string class_name(const std::string& rule) {
-  std::string out;
-  bool upper = true;
-  for (char c : rule) {
-    if (c == '-') {
-      upper = true;
-    } else {
-      out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-      upper = false;
-    }
-  }
-  return out;
-}
-
 // Runs `vorel check` on `source` through standard input. Colour variables are
 // removed from the environment so that only the pipe decides (no colour).
 test::RunResult check_stdin(const std::string& rule, const std::string& source,
@@ -93,10 +52,6 @@ test::RunResult check_stdin(const std::string& rule, const std::string& source,
                             VOREL_BINARY, "check", "--output-format", format,
                             "--stdin-filename", class_name(rule) + ".java", "-"},
                            "", source);
-}
-
-std::string without_ms(const std::string& s) {
-  return std::regex_replace(s, std::regex("/ [0-9]+ ms"), "/ N ms");
 }
 
 struct Header {
