@@ -518,17 +518,14 @@
   (#set! diagnostic.context.label "Immutable")
   (#set! diagnostic.severity "info"))
 
-; 49-51: fields that are not constants. Without modifiers the type is the
-; first named child; the anchor keeps that branch from also matching a field
-; that does have modifiers.
-([(field_declaration
-    (modifiers) @_modifiers
-    type: (_) @context
-    declarator: (variable_declarator name: (identifier) @error))
-  (field_declaration
-    .
-    type: (_) @context
-    declarator: (variable_declarator name: (identifier) @error))]
+; 49-51: fields that are not constants. In 49 the anchor ties the optional
+; modifiers to the type, so a field with modifiers is not matched a second
+; time without them.
+(field_declaration
+  (modifiers)? @_modifiers
+  .
+  type: (_) @context
+  declarator: (variable_declarator name: (identifier) @error)
   (#not-match? @_modifiers "final")
   (#not-match? @_modifiers "static")
   (#match? @error "^[A-Z]")

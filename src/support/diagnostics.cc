@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "support/diagnostics_query.h"
 #include "support/message_template.h"
 #include "support/rules.h"
 
@@ -110,9 +111,9 @@ std::optional<SourceRange> find_scope(TSNode root, TSNode target) {
 
 Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
                                       const CancelFlag& cancel, const EvaluateOptions& options) {
-  const Query& query = get_query(QueryId::Diagnostics);
-  std::span<const Rule> rules = rule_table();
   TSNode root = tree.root();
+  const Query& query = diagnostics_query_for(root, source);
+  std::span<const Rule> rules = rule_table();
 
   RunOptions run_options;
   run_options.cancel = &cancel;
