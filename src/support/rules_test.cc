@@ -1,5 +1,6 @@
 #include "support/rules.h"
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -102,6 +103,18 @@ TEST(RulesTest, NamesAreHyphenatedLowerCase) {
     EXPECT_FALSE(rule.name.empty());
     EXPECT_EQ(rule.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos);
   }
+}
+
+// Reports link each rule name to its section of docs/rules.md.
+TEST(RulesTest, EveryRuleIsDocumented) {
+  std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/docs/rules.md");
+  ASSERT_TRUE(in.good());
+  std::set<std::string> headings;
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("## ")) headings.insert(line.substr(3));
+  std::set<std::string> names;
+  for (const Rule& rule : rule_table()) names.insert(rule.name);
+  EXPECT_EQ(headings, names);
 }
 
 TEST(RulesTest, SeverityNames) {
