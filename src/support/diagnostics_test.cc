@@ -1,5 +1,6 @@
 #include "support/diagnostics.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ TEST(DiagnosticsTest, Rules) {
   struct Case {
     std::string java;
     Lines expected;
+    std::optional<std::string_view> path = std::nullopt;
   } cases[] = {
       // Syntax.
       {"class A { void f() { int a = 1 } }", {"syntax-missing 0:30 Missing `;`"}},
@@ -125,6 +127,7 @@ TEST(DiagnosticsTest, Rules) {
         "context=2:14"}},
       {"import static a.b.D;\nimport a.b.C;", {}},
       // Declarations.
+      {"class B {}", {"wrong-filename 0:6 Top-level class belongs in `B.java`"}, "A.java"},
       {"class A { void f() { int a, b, c; } }",
        {"multiple-declaration 0:28 Multiple variable declaration: `b` [Additional variable] "
         "context=0:25"}},
@@ -194,10 +197,15 @@ TEST(DiagnosticsTest, Rules) {
        {"finalizer-used 0:25 Finalizer used: `finalize`"}},
       {"class A { void finalize(int x) {} int finalize() { return 0; } }", {}},
   };
+  std::set<uint32_t> seen;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.java);
-    EXPECT_EQ(check(c.java), c.expected);
+    EXPECT_EQ(check(c.java, {.file_path = c.path}), c.expected);
+    if (auto findings = run(c.java, {.file_path = c.path}))
+      for (const Finding& f : *findings) seen.insert(f.rule);
   }
+  // The table exercises every pattern.
+  EXPECT_EQ(seen.size(), kRuleCount);
 }
 
 // Only top-level types are compared with the file name, and only when there
