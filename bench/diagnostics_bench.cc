@@ -1,54 +1,23 @@
-// CPU cost of the diagnostic engine next to the parse it follows. The corpus
-// is every .java file under $VOREL_CORPUS (default: java/util of the JDK
-// sources, unpacked with `unzip -q .../lib/src.zip 'java.base/*' -d
-// /tmp/jdk-src`). Compare BM_ParseEvaluate with BM_Parse: the engine should
-// add at most half of the parse time.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+// CPU cost of the diagnostic engine next to the parse it follows, over the
+// corpus of corpus.h (set VOREL_CORPUS to a smaller tree, such as
+// /tmp/jdk-src/java.base/java/util, for quick runs). Compare
+// BM_ParseEvaluateCorpus with BM_ParseCorpusSerial: the engine should add at
+// most half of the parse time.
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "corpus.h"
 #include "support/diagnostics.h"
 #include "support/syntax.h"
 
+namespace vorel::bench {
 namespace {
-
-using vorel::support::CancelFlag;
-using vorel::support::EvaluateOptions;
-using vorel::support::Parser;
-using vorel::support::Tree;
-
-struct Source {
-  std::string path;
-  std::string text;
-};
-
-const std::vector<Source>& corpus() {
-  static const std::vector<Source> sources = [] {
-    const char* env = std::getenv("VOREL_CORPUS");
-    std::filesystem::path root = env != nullptr ? env : "/tmp/jdk-src/java.base/java/util";
-    std::vector<Source> out;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_regular_file() || it->path().extension() != ".java") continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      out.push_back({it->path().string(), std::string(std::istreambuf_iterator<char>(in), {})});
-    }
-    std::sort(out.begin(), out.end(),
-              [](const Source& a, const Source& b) { return a.path < b.path; });
-    return out;
-  }();
-  return sources;
-}
 
 int64_t corpus_bytes() {
   int64_t total = 0;
-  for (const Source& s : corpus()) total += static_cast<int64_t>(s.text.size());
+  for (const CorpusFile& f : corpus()) total += static_cast<int64_t>(f.text.size());
   return total;
 }
 
@@ -58,36 +27,40 @@ bool require_corpus(benchmark::State& state) {
   return false;
 }
 
-void BM_Parse(benchmark::State& state) {
+// The same loop as the evaluating benchmarks, without the engine.
+void BM_ParseCorpusSerial(benchmark::State& state) {
   if (!require_corpus(state)) return;
-  Parser parser;
+  support::Parser parser;
   for (auto _ : state) {
-    for (const Source& s : corpus()) {
-      auto tree = parser.parse(s.text);
+    for (const CorpusFile& f : corpus()) {
+      auto tree = parser.parse(f.text);
       benchmark::DoNotOptimize(tree);
     }
   }
   state.SetBytesProcessed(state.iterations() * corpus_bytes());
 }
 
-void evaluate_all(benchmark::State& state, bool parse, bool snippet_context) {
+enum class Mode { ParseAndEvaluate, EvaluateOnly, EvaluateWithSnippets };
+
+void evaluate_corpus(benchmark::State& state, Mode mode) {
   if (!require_corpus(state)) return;
-  Parser parser;
-  CancelFlag cancel{false};
-  std::vector<Tree> trees;
-  if (!parse)
-    for (const Source& s : corpus()) trees.push_back(*parser.parse(s.text));
+  support::Parser parser;
+  support::CancelFlag cancel{false};
+  std::vector<support::Tree> trees;
+  if (mode != Mode::ParseAndEvaluate)
+    for (const CorpusFile& f : corpus()) trees.push_back(*parser.parse(f.text));
   size_t findings = 0;
   for (auto _ : state) {
     findings = 0;
     for (size_t i = 0; i < corpus().size(); ++i) {
-      const Source& s = corpus()[i];
-      EvaluateOptions options{.snippet_context = snippet_context, .file_path = s.path};
-      if (parse) {
-        Tree tree = *parser.parse(s.text);
-        findings += vorel::support::evaluate(tree, s.text, cancel, options)->size();
+      const CorpusFile& f = corpus()[i];
+      support::EvaluateOptions options{.snippet_context = mode == Mode::EvaluateWithSnippets,
+                                       .file_path = f.path};
+      if (mode == Mode::ParseAndEvaluate) {
+        support::Tree tree = *parser.parse(f.text);
+        findings += support::evaluate(tree, f.text, cancel, options)->size();
       } else {
-        findings += vorel::support::evaluate(trees[i], s.text, cancel, options)->size();
+        findings += support::evaluate(trees[i], f.text, cancel, options)->size();
       }
     }
   }
@@ -95,15 +68,18 @@ void evaluate_all(benchmark::State& state, bool parse, bool snippet_context) {
   state.SetBytesProcessed(state.iterations() * corpus_bytes());
 }
 
-void BM_ParseEvaluate(benchmark::State& state) { evaluate_all(state, true, false); }
-void BM_Evaluate(benchmark::State& state) { evaluate_all(state, false, false); }
-void BM_EvaluateSnippetContext(benchmark::State& state) { evaluate_all(state, false, true); }
+void BM_ParseEvaluateCorpus(benchmark::State& state) {
+  evaluate_corpus(state, Mode::ParseAndEvaluate);
+}
+void BM_EvaluateCorpus(benchmark::State& state) { evaluate_corpus(state, Mode::EvaluateOnly); }
+void BM_EvaluateCorpusSnippetContext(benchmark::State& state) {
+  evaluate_corpus(state, Mode::EvaluateWithSnippets);
+}
 
-BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseEvaluate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Evaluate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvaluateSnippetContext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCorpusSerial)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseEvaluateCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateCorpusSnippetContext)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace vorel::bench
