@@ -320,13 +320,14 @@
   (#set! diagnostic.severity "hint")
   (#set! diagnostic.fix.kind "organize_imports"))
 
-; 28
+; 28: the five type declarations are the top-level nodes whose body is a
+; type body (a record's is a class body; a method's is a block, a module's a
+; module body). Testing the body keeps one waiting state under `program`
+; instead of one per declaration kind, for the whole file.
 (program
-  [(class_declaration name: (identifier) @error)
-   (interface_declaration name: (identifier) @error)
-   (record_declaration name: (identifier) @error)
-   (enum_declaration name: (identifier) @error)
-   (annotation_type_declaration name: (identifier) @error)]
+  (_
+    name: (identifier) @error
+    body: [(class_body) (interface_body) (enum_body) (annotation_type_body)])
   (#not-eq-filename? @error)
   (#set! diagnostic.name "wrong-filename")
   (#set! diagnostic.title "Top-level class belongs in `{node.text}.java`")

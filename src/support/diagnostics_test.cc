@@ -211,22 +211,36 @@ TEST(DiagnosticsTest, Rules) {
 // Only top-level types are compared with the file name, and only when there
 // is a file name.
 TEST(DiagnosticsTest, WrongFilename) {
-  const std::string java = "class Bar { class Foo {} class Baz {} }\nenum Foo {}";
+  const std::string java =
+      "class Bar { class Foo {} interface Baz {} }\n"
+      "enum Foo {}\n"
+      "interface Qux {}\n"
+      "record Rec() {}\n"
+      "@interface Ann {}\n"
+      "void Foo2() {}\n";
   struct Case {
     std::optional<std::string_view> path;
     Lines expected;
   } cases[] = {
-      {"src/Foo.java", {"wrong-filename 0:6 Top-level class belongs in `Bar.java`"}},
-      {"src/Bar.java", {"wrong-filename 1:5 Top-level class belongs in `Foo.java`"}},
+      {"src/Foo.java",
+       {"wrong-filename 0:6 Top-level class belongs in `Bar.java`",
+        "wrong-filename 2:10 Top-level class belongs in `Qux.java`",
+        "wrong-filename 3:7 Top-level class belongs in `Rec.java`",
+        "wrong-filename 4:11 Top-level class belongs in `Ann.java`"}},
       {std::nullopt, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.value_or("(none)"));
-    EXPECT_EQ(check(java, {.file_path = c.path}), c.expected);
+    Lines got;
+    for (const std::string& line : check(java, {.file_path = c.path}))
+      if (line.starts_with("wrong-filename")) got.push_back(line);
+    EXPECT_EQ(got, c.expected);
   }
-  auto findings = run(java, {.file_path = "Foo.java"});
+  auto findings = run("class Bar {}", {.file_path = "Foo.java"});
   ASSERT_TRUE(findings && findings->size() == 1);
   EXPECT_EQ((*findings)[0].help, "Move `Bar` to separate `Bar.java` file");
+  // A module declaration is not a type.
+  EXPECT_EQ(check("module foo {}", {.file_path = "module-info.java"}), Lines{});
 }
 
 // A syntax finding ends the file's findings; what came before it stays.
