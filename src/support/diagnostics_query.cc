@@ -1,11 +1,15 @@
 #include "support/diagnostics_query.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/rules.h"
 
@@ -13,32 +17,140 @@ namespace vorel::support {
 
 namespace {
 
-// Traits of a text without which some pattern cannot match.
-enum Trait : unsigned {
-  kDollar = 1u << 0,    // a "$" byte
-  kNonAscii = 1u << 1,  // a byte of 0x80 or more
-};
-
-struct Prunable {
-  uint32_t pattern;
-  std::string_view rule;  // checked against the rule table when variants are built
-  unsigned needs;         // the pattern can only match a text with one of these traits
-};
-
-// Syntax patterns are handled apart: every variant drops MISSING, and only
-// texts whose tree has no error use a variant (the stand-in pattern below
-// matches ERROR nodes, of which such a tree has none). Only patterns that
-// cost much are listed: each one doubles the number of variants, and a
-// variant costs as much to compile as the full query.
+constexpr uint32_t kErrorCapture = 0;
 constexpr uint32_t kMissingPattern = 1;
-constexpr std::array<Prunable, 2> kPrunable{{
-    {31, "dollar-identifier", kDollar},
-    // An ASCII identifier holds only letters, digits, "_" and "$".
-    {32, "unicode-identifier", kNonAscii},
-}};
-constexpr size_t kVariantCount = size_t{1} << kPrunable.size();
 
-constexpr std::string_view kStandIn = "((ERROR) @error)";
+// A set of strings searched for together. Needles are grouped by their
+// first byte and screened by their second, so that a text with many
+// backslashes but no octal or Unicode escape costs one memchr pass per
+// first byte and a table lookup per hit.
+class NeedleSet {
+ public:
+  void add(std::string needle) {
+    VOREL_ASSERT(!needle.empty(), "needles should not be empty");
+    Group* group = nullptr;
+    for (Group& g : groups_)
+      if (g.first == needle[0]) group = &g;
+    if (group == nullptr) group = &groups_.emplace_back(Group{needle[0]});
+    if (needle.size() == 1)
+      group->single = true;
+    else
+      group->second[static_cast<unsigned char>(needle[1])] = true;
+    group->needles.push_back(std::move(needle));
+  }
+
+  bool empty() const { return groups_.empty(); }
+
+  bool found_in(std::string_view text) const {
+    const char* end = text.data() + text.size();
+    for (const Group& g : groups_) {
+      const char* p = text.data();
+      while ((p = static_cast<const char*>(std::memchr(p, g.first, end - p))) != nullptr) {
+        if (g.single) return true;
+        if (p + 1 < end && g.second[static_cast<unsigned char>(p[1])]) {
+          std::string_view rest(p, end - p);
+          for (const std::string& n : g.needles)
+            if (rest.starts_with(n)) return true;
+        }
+        ++p;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Group {
+    char first;
+    bool single = false;
+    std::array<bool, 256> second{};
+    std::vector<std::string> needles;
+  };
+  std::vector<Group> groups_;
+};
+
+// What a text must hold for some patterns to have a chance: one of
+// `needles`, or a non-ASCII byte.
+struct Requirement {
+  std::vector<uint32_t> patterns;
+  NeedleSet needles;
+  bool non_ascii = false;
+};
+
+// Patterns whose requirement is not written in the query itself.
+struct ExtraRequirement {
+  std::string_view rule;
+  std::string_view needle;  // empty: needs a non-ASCII byte
+};
+constexpr ExtraRequirement kExtraRequirements[] = {
+    {"dollar-identifier", "$"},
+    // An ASCII identifier holds only letters, digits, "_" and "$".
+    {"unicode-identifier", ""},
+};
+
+// A pattern that says `(#eq? @error "x")` or `(#any-of? @error "x" "y")`
+// matches only nodes with one of those texts, so a text without any of them
+// as a substring cannot give it a match.
+std::optional<std::vector<std::string>> error_text_choices(const Query& query, uint32_t pattern) {
+  uint32_t count = 0;
+  const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query.raw(), pattern, &count);
+  auto string_at = [&](uint32_t i) {
+    uint32_t length = 0;
+    const char* text = ts_query_string_value_for_id(query.raw(), steps[i].value_id, &length);
+    return std::string_view(text, length);
+  };
+  for (uint32_t start = 0; start < count;) {
+    uint32_t end = start;
+    while (end < count && steps[end].type != TSQueryPredicateStepTypeDone) ++end;
+    bool shape = end - start >= 3 && steps[start].type == TSQueryPredicateStepTypeString &&
+                 steps[start + 1].type == TSQueryPredicateStepTypeCapture &&
+                 steps[start + 1].value_id == kErrorCapture;
+    if (shape && (string_at(start) == "eq?" || string_at(start) == "any-of?")) {
+      std::vector<std::string> choices;
+      for (uint32_t i = start + 2; i < end; ++i) {
+        if (steps[i].type != TSQueryPredicateStepTypeString) return std::nullopt;
+        choices.emplace_back(string_at(i));
+      }
+      return choices;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The requirements, few and coarse on purpose: each one doubles the number
+// of possible variants, and a variant costs as much to compile as the full
+// query. So all exact-text patterns (the escapes, the finalizer) form one
+// group, kept whole when a text holds any of their texts.
+const std::vector<Requirement>& requirements() {
+  static const std::vector<Requirement> table = [] {
+    const Query& full = get_query(QueryId::Diagnostics);
+    Requirement exact_texts;
+    std::vector<Requirement> out;
+    for (uint32_t pattern = 0; pattern < full.pattern_count(); ++pattern) {
+      if (auto choices = error_text_choices(full, pattern)) {
+        exact_texts.patterns.push_back(pattern);
+        for (std::string& c : *choices) exact_texts.needles.add(std::move(c));
+        continue;
+      }
+      for (const ExtraRequirement& extra : kExtraRequirements) {
+        if (rule_at(pattern).name != extra.rule) continue;
+        Requirement r{{pattern}, {}};
+        if (extra.needle.empty())
+          r.non_ascii = true;
+        else
+          r.needles.add(std::string(extra.needle));
+        out.push_back(std::move(r));
+      }
+    }
+    VOREL_ASSERT(out.size() == std::size(kExtraRequirements),
+                 "extra requirements should name rules of the table");
+    out.push_back(std::move(exact_texts));
+    return out;
+  }();
+  return table;
+}
+
+constexpr size_t kVariantCount = size_t{1} << (std::size(kExtraRequirements) + 1);
 
 bool has_non_ascii(std::string_view text) {
   // Eight bytes at a time: this runs over every file checked.
@@ -54,31 +166,47 @@ bool has_non_ascii(std::string_view text) {
   return (acc & kHighBits) != 0;
 }
 
-unsigned text_traits(std::string_view source) {
-  unsigned traits = 0;
-  if (has_non_ascii(source)) traits |= kNonAscii;
-  if (source.find('$') != std::string_view::npos) traits |= kDollar;
-  return traits;
+// Bit i set: requirement i is met, so its patterns stay.
+uint64_t met_requirements(std::string_view source) {
+  const std::vector<Requirement>& table = requirements();
+  bool non_ascii = has_non_ascii(source);
+  uint64_t met = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    bool ok = table[i].non_ascii ? non_ascii : table[i].needles.found_in(source);
+    if (ok) met |= uint64_t{1} << i;
+  }
+  return met;
 }
 
-// Builds the variant that drops MISSING and the prunable patterns in `key`.
-std::unique_ptr<const Query> build_variant(size_t key) {
+// Drops MISSING and every pattern whose requirement is not met. A stand-in
+// matches ERROR nodes only, and a variant only serves trees without errors.
+// The one for MISSING, which comes before any other dropped pattern, names
+// every capture in id order, so that ids do not depend on what is dropped.
+std::unique_ptr<const Query> build_variant(uint64_t met) {
   const Query& full = get_query(QueryId::Diagnostics);
-  std::string text(embedded_query_source(QueryId::Diagnostics).text);
-  std::vector<uint32_t> dropped{kMissingPattern};
-  for (size_t bit = 0; bit < kPrunable.size(); ++bit) {
-    if (!(key & (size_t{1} << bit))) continue;
-    VOREL_ASSERT(rule_at(kPrunable[bit].pattern).name == kPrunable[bit].rule,
-                 "prunable patterns should match the rule table");
-    dropped.push_back(kPrunable[bit].pattern);
-  }
   VOREL_ASSERT(rule_at(kMissingPattern).name == "syntax-missing",
-               "prunable patterns should match the rule table");
+               "the MISSING pattern should be syntax-missing");
+  std::vector<uint32_t> dropped{kMissingPattern};
+  const std::vector<Requirement>& table = requirements();
+  for (size_t i = 0; i < table.size(); ++i)
+    if (!(met & (uint64_t{1} << i)))
+      dropped.insert(dropped.end(), table[i].patterns.begin(), table[i].patterns.end());
+  std::sort(dropped.begin(), dropped.end());
+  VOREL_ASSERT(dropped.front() == kMissingPattern && rule_at(0).name == "syntax-error",
+               "only the syntax error pattern should come before MISSING");
+
+  std::string first_stand_in = "((ERROR)";
+  for (uint32_t id = 0; id < full.capture_count(); ++id)
+    first_stand_in += " @" + std::string(full.capture_name(id));
+  first_stand_in += ")\n";
+
+  std::string text(embedded_query_source(QueryId::Diagnostics).text);
   // Back to front, so earlier byte offsets stay valid.
   for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) {
     uint32_t start = ts_query_start_byte_for_pattern(full.raw(), *it);
     uint32_t end = ts_query_end_byte_for_pattern(full.raw(), *it);
-    text.replace(start, end - start, kStandIn);
+    text.replace(start, end - start,
+                 *it == kMissingPattern ? first_stand_in : "((ERROR) @error)\n");
   }
   auto variant = std::make_unique<const Query>("diagnostics.scm (variant)", text);
   VOREL_ASSERT(variant->pattern_count() == full.pattern_count() &&
@@ -90,22 +218,19 @@ std::unique_ptr<const Query> build_variant(size_t key) {
   return variant;
 }
 
-const Query& variant(size_t key) {
+const Query& variant(uint64_t met) {
   static std::array<std::once_flag, kVariantCount> once;
   static std::array<std::unique_ptr<const Query>, kVariantCount> variants;
-  std::call_once(once[key], [&] { variants[key] = build_variant(key); });
-  return *variants[key];
+  VOREL_ASSERT(met < kVariantCount, "variant key should be in range");
+  std::call_once(once[met], [&] { variants[met] = build_variant(met); });
+  return *variants[met];
 }
 
 }  // namespace
 
 const Query& diagnostics_query_for(TSNode root, std::string_view source) {
   if (ts_node_has_error(root)) return get_query(QueryId::Diagnostics);
-  unsigned traits = text_traits(source);
-  size_t key = 0;
-  for (size_t bit = 0; bit < kPrunable.size(); ++bit)
-    if ((traits & kPrunable[bit].needs) == 0) key |= size_t{1} << bit;
-  return variant(key);
+  return variant(met_requirements(source));
 }
 
 }  // namespace vorel::support

@@ -1,11 +1,12 @@
-// The diagnostics query in the form that suits one text. Some patterns cost
-// the query cursor work on every node (a MISSING pattern) or every identifier
-// while they can only match texts with a trait that most files lack (a syntax
-// error, a "$", a non-ASCII byte). For a text without those traits the engine
-// runs a variant compiled with such patterns replaced by a pattern that cannot
+// The diagnostics query in the form that suits one text. Many patterns can
+// only match a text that contains some bytes: an escape pattern needs its
+// escape, the dollar pattern a "$", the Unicode pattern a non-ASCII byte, the
+// MISSING pattern a syntax error. Yet each costs the query cursor work on
+// every escape, identifier or node. For a text that lacks them the engine
+// runs a variant compiled with those patterns replaced by one that cannot
 // match there. Every variant keeps the pattern numbering and the capture ids
-// of the full query. Variants are built once, on first use, and are shared
-// read-only by all threads.
+// of the full query. Variants are built on first use and shared read-only by
+// all threads.
 #pragma once
 
 #include <string_view>

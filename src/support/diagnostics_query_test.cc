@@ -41,6 +41,13 @@ TEST(DiagnosticsQueryTest, VariantsAgreeWithTheFullQuery) {
       {"class A { String s = \"a\xc2\xa0z\"; }", true},
       // Tabs for indentation, and inside a literal.
       {"class A {\n\tint X;\n\tString s = \"a\tb\";\n}\n", true},
+      // Escapes: ordinary ones only, a special one, and a needle outside any
+      // literal (the pattern stays and finds nothing there).
+      {"class A { String s = \"\\u3000\\n\\t\\\\\"; int X; }", true},
+      {"class A { String s = \"\\u3000\\u0009\\12\"; int X; }", true},
+      {"class A { int X; // \\u0009 \\12\n}", true},
+      // The finalizer pattern needs the word; here it has it.
+      {"class A { void finalize() {} void finalize(int x) {} }", true},
       // Trees with syntax errors run the full query.
       {"class A { int X = 1 }", false},
       {"class A { int = ; int Y; }", false},
