@@ -10,6 +10,11 @@
 ;
 ; Patterns start at the most specific node that decides them (the escape,
 ; the declaration, the import), so the cursor adds few states per node.
+;
+; The engine runs variants of this query for texts that cannot match some
+; patterns (support/diagnostics_query.cc): an `#eq?` or `#any-of?` on @error
+; is read as "the text must contain one of these strings", and the MISSING,
+; dollar and Unicode identifier patterns are known by their rule names.
 
 ; 0
 ((ERROR) @error
