@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -21,35 +22,38 @@ constexpr uint32_t kErrorCapture = 0;
 constexpr uint32_t kMissingPattern = 1;
 
 // A set of strings searched for together. Needles are grouped by their
-// first byte and screened by their second, so that a text with many
-// backslashes but no octal or Unicode escape costs one memchr pass per
-// first byte and a table lookup per hit.
+// first byte and screened by the two bytes after it, so that a text full of
+// backslashes but without an octal or a special Unicode escape (a generated
+// table of \uXXXX escapes) costs one memchr pass and a bit test per hit.
 class NeedleSet {
  public:
   void add(std::string needle) {
     VOREL_ASSERT(!needle.empty(), "needles should not be empty");
     Group* group = nullptr;
-    for (Group& g : groups_)
-      if (g.first == needle[0]) group = &g;
-    if (group == nullptr) group = &groups_.emplace_back(Group{needle[0]});
-    if (needle.size() == 1)
+    for (const auto& g : groups_)
+      if (g->first == needle[0]) group = g.get();
+    if (group == nullptr) group = groups_.emplace_back(std::make_unique<Group>(needle[0])).get();
+    if (needle.size() == 1) {
       group->single = true;
-    else
+    } else if (needle.size() == 2) {
       group->second[static_cast<unsigned char>(needle[1])] = true;
+    } else {
+      group->pairs[pair(needle[1], needle[2])] = true;
+    }
     group->needles.push_back(std::move(needle));
   }
 
-  bool empty() const { return groups_.empty(); }
-
   bool found_in(std::string_view text) const {
     const char* end = text.data() + text.size();
-    for (const Group& g : groups_) {
+    for (const auto& g : groups_) {
       const char* p = text.data();
-      while ((p = static_cast<const char*>(std::memchr(p, g.first, end - p))) != nullptr) {
-        if (g.single) return true;
-        if (p + 1 < end && g.second[static_cast<unsigned char>(p[1])]) {
+      while ((p = static_cast<const char*>(std::memchr(p, g->first, end - p))) != nullptr) {
+        if (g->single) return true;
+        bool candidate = p + 1 < end && g->second[static_cast<unsigned char>(p[1])];
+        if (!candidate && p + 2 < end) candidate = g->pairs[pair(p[1], p[2])];
+        if (candidate) {
           std::string_view rest(p, end - p);
-          for (const std::string& n : g.needles)
+          for (const std::string& n : g->needles)
             if (rest.starts_with(n)) return true;
         }
         ++p;
@@ -59,13 +63,20 @@ class NeedleSet {
   }
 
  private:
+  static size_t pair(char a, char b) {
+    return static_cast<size_t>(static_cast<unsigned char>(a)) << 8 |
+           static_cast<unsigned char>(b);
+  }
+
   struct Group {
+    explicit Group(char c) : first(c) {}
     char first;
     bool single = false;
-    std::array<bool, 256> second{};
+    std::array<bool, 256> second{};  // needles of two bytes
+    std::bitset<65536> pairs;        // bytes 2 and 3 of longer needles
     std::vector<std::string> needles;
   };
-  std::vector<Group> groups_;
+  std::vector<std::unique_ptr<Group>> groups_;
 };
 
 // What a text must hold for some patterns to have a chance: one of
