@@ -14,7 +14,8 @@
 ; The engine runs variants of this query for texts that cannot match some
 ; patterns (support/diagnostics_query.cc): an `#eq?` or `#any-of?` on @error
 ; is read as "the text must contain one of these strings", and the MISSING,
-; dollar and Unicode identifier patterns are known by their rule names.
+; dollar, Unicode identifier and static import order patterns are known by
+; their rule names.
 
 ; 0
 ((ERROR) @error

@@ -79,23 +79,30 @@ class NeedleSet {
   std::vector<std::unique_ptr<Group>> groups_;
 };
 
+// Facts about a text or its tree, other than substrings, that patterns need.
+enum class Trait { None, NonAscii, StaticImport };
+
 // What a text must hold for some patterns to have a chance: one of
-// `needles`, or a non-ASCII byte.
+// `needles`, or the trait.
 struct Requirement {
   std::vector<uint32_t> patterns;
   NeedleSet needles;
-  bool non_ascii = false;
+  Trait trait = Trait::None;
 };
 
-// Patterns whose requirement is not written in the query itself.
+// Patterns whose requirement is not written in the query itself: the
+// patterns of the named rules form one group.
 struct ExtraRequirement {
-  std::string_view rule;
-  std::string_view needle;  // empty: needs a non-ASCII byte
+  std::array<std::string_view, 2> rules;
+  std::string_view needle;  // a string that will do, or empty
+  Trait trait;              // a trait that will do
 };
 constexpr ExtraRequirement kExtraRequirements[] = {
-    {"dollar-identifier", "$"},
+    {{"dollar-identifier"}, "$", Trait::None},
     // An ASCII identifier holds only letters, digits, "_" and "$".
-    {"unicode-identifier", ""},
+    {{"unicode-identifier"}, "", Trait::NonAscii},
+    // Both need an import with the `static` keyword.
+    {{"unsorted-static-import", "unsorted-import-group"}, "", Trait::StaticImport},
 };
 
 // A pattern that says `(#eq? @error "x")` or `(#any-of? @error "x" "y")`
@@ -135,26 +142,24 @@ std::optional<std::vector<std::string>> error_text_choices(const Query& query, u
 const std::vector<Requirement>& requirements() {
   static const std::vector<Requirement> table = [] {
     const Query& full = get_query(QueryId::Diagnostics);
-    Requirement exact_texts;
     std::vector<Requirement> out;
-    for (uint32_t pattern = 0; pattern < full.pattern_count(); ++pattern) {
-      if (auto choices = error_text_choices(full, pattern)) {
-        exact_texts.patterns.push_back(pattern);
-        for (std::string& c : *choices) exact_texts.needles.add(std::move(c));
-        continue;
-      }
-      for (const ExtraRequirement& extra : kExtraRequirements) {
-        if (rule_at(pattern).name != extra.rule) continue;
-        Requirement r{{pattern}, {}};
-        if (extra.needle.empty())
-          r.non_ascii = true;
-        else
-          r.needles.add(std::string(extra.needle));
-        out.push_back(std::move(r));
-      }
+    for (const ExtraRequirement& extra : kExtraRequirements) {
+      Requirement r;
+      if (!extra.needle.empty()) r.needles.add(std::string(extra.needle));
+      r.trait = extra.trait;
+      for (uint32_t pattern = 0; pattern < full.pattern_count(); ++pattern)
+        for (std::string_view rule : extra.rules)
+          if (!rule.empty() && rule_at(pattern).name == rule) r.patterns.push_back(pattern);
+      VOREL_ASSERT(!r.patterns.empty(), "extra requirements should name rules of the table");
+      out.push_back(std::move(r));
     }
-    VOREL_ASSERT(out.size() == std::size(kExtraRequirements),
-                 "extra requirements should name rules of the table");
+    Requirement exact_texts;
+    for (uint32_t pattern = 0; pattern < full.pattern_count(); ++pattern) {
+      auto choices = error_text_choices(full, pattern);
+      if (!choices) continue;
+      exact_texts.patterns.push_back(pattern);
+      for (std::string& c : *choices) exact_texts.needles.add(std::move(c));
+    }
     out.push_back(std::move(exact_texts));
     return out;
   }();
@@ -177,14 +182,31 @@ bool has_non_ascii(std::string_view text) {
   return (acc & kHighBits) != 0;
 }
 
+// Imports are children of the root; the keyword is an anonymous child.
+bool has_static_import(TSNode root) {
+  uint32_t count = ts_node_named_child_count(root);
+  for (uint32_t i = 0; i < count; ++i) {
+    TSNode child = ts_node_named_child(root, i);
+    if (node_kind(child) != "import_declaration") continue;
+    uint32_t tokens = ts_node_child_count(child);
+    for (uint32_t k = 0; k < tokens; ++k)
+      if (node_kind(ts_node_child(child, k)) == "static") return true;
+  }
+  return false;
+}
+
 // Bit i set: requirement i is met, so its patterns stay.
-uint64_t met_requirements(std::string_view source) {
+uint64_t met_requirements(TSNode root, std::string_view source) {
   const std::vector<Requirement>& table = requirements();
-  bool non_ascii = has_non_ascii(source);
   uint64_t met = 0;
   for (size_t i = 0; i < table.size(); ++i) {
-    bool ok = table[i].non_ascii ? non_ascii : table[i].needles.found_in(source);
-    if (ok) met |= uint64_t{1} << i;
+    bool ok = false;
+    switch (table[i].trait) {
+      case Trait::None: break;
+      case Trait::NonAscii: ok = has_non_ascii(source); break;
+      case Trait::StaticImport: ok = has_static_import(root); break;
+    }
+    if (ok || table[i].needles.found_in(source)) met |= uint64_t{1} << i;
   }
   return met;
 }
@@ -241,7 +263,7 @@ const Query& variant(uint64_t met) {
 
 const Query& diagnostics_query_for(TSNode root, std::string_view source) {
   if (ts_node_has_error(root)) return get_query(QueryId::Diagnostics);
-  return variant(met_requirements(source));
+  return variant(met_requirements(root, source));
 }
 
 }  // namespace vorel::support

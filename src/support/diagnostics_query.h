@@ -1,7 +1,8 @@
 // The diagnostics query in the form that suits one text. Many patterns can
 // only match a text that contains some bytes: an escape pattern needs its
 // escape, the dollar pattern a "$", the Unicode pattern a non-ASCII byte, the
-// MISSING pattern a syntax error. Yet each costs the query cursor work on
+// static import order patterns a static import, the MISSING pattern a syntax
+// error. Yet each costs the query cursor work on
 // every escape, identifier or node. For a text that lacks them the engine
 // runs a variant compiled with those patterns replaced by one that cannot
 // match there. Every variant keeps the pattern numbering and the capture ids

@@ -48,6 +48,10 @@ TEST(DiagnosticsQueryTest, VariantsAgreeWithTheFullQuery) {
       {"class A { int X; // \\u0009 \\12\n}", true},
       // The finalizer pattern needs the word; here it has it.
       {"class A { void finalize() {} void finalize(int x) {} }", true},
+      // Import order: regular imports only, and a static import that only
+      // the tree shows to be one (a comment sits before the keyword).
+      {"import a.C;\nimport a.B;\nclass A {}", true},
+      {"import a.C;\nimport /* x */ static a.B;\nimport a.A;\nclass A {}", true},
       // Trees with syntax errors run the full query.
       {"class A { int X = 1 }", false},
       {"class A { int = ; int Y; }", false},
