@@ -265,7 +265,14 @@ TEST(DiagnosticsTest, SnippetContext) {
       "  int\n"
       "      Y;\n"
       "}\n"
-      "class B { void g(int Z) {} }\n";
+      "class B { void g(int Z) {} }\n"
+      "class C {\n"
+      "  Runnable r = () -> {\n"
+      "    int Q = 1;\n"
+      "  };\n"
+      "  C(\n"
+      "      int P) {}\n"
+      "}\n";
   EXPECT_EQ(check(java, {.snippet_context = true}),
             (Lines{
                 // Same row as the method name: the class name is the scope.
@@ -275,12 +282,17 @@ TEST(DiagnosticsTest, SnippetContext) {
                 "uppercase-field 5:6 Uppercase field: `Y` context=4:2 scope=0:6",
                 // Everything on one row: no scope.
                 "uppercase-param 7:21 Uppercase parameter: `Z` visible=7:17",
+                // A variable declarator and a constructor are scopes too.
+                "uppercase-local 10:8 Uppercase local variable: `Q` scope=9:11",
+                "uppercase-param 13:10 Uppercase parameter: `P` visible=13:6 scope=12:2",
             }));
   EXPECT_EQ(check(java),
             (Lines{"uppercase-param 1:13 Uppercase parameter: `X`",
                    "swallowed-exception 2:28 Unhandled caught exception: `e`",
                    "uppercase-field 5:6 Uppercase field: `Y` context=4:2",
-                   "uppercase-param 7:21 Uppercase parameter: `Z`"}));
+                   "uppercase-param 7:21 Uppercase parameter: `Z`",
+                   "uppercase-local 10:8 Uppercase local variable: `Q`",
+                   "uppercase-param 13:10 Uppercase parameter: `P`"}));
 }
 
 TEST(DiagnosticsTest, FindingFields) {
