@@ -108,16 +108,20 @@ const std::vector<Rule>& rules() {
     const Query& query = get_query(QueryId::Diagnostics);
     if (query.pattern_count() != kRuleCount)
       panic("diagnostics query should have " + std::to_string(kRuleCount) + " patterns");
-    std::vector<Rule> out;
-    out.reserve(kRuleCount);
-    for (uint32_t pattern = 0; pattern < kRuleCount; ++pattern)
-      out.push_back(decode_rule(query, pattern));
-    return out;
+    return decode_rules(query);
   }();
   return table;
 }
 
 }  // namespace
+
+std::vector<Rule> decode_rules(const Query& query) {
+  std::vector<Rule> out;
+  out.reserve(query.pattern_count());
+  for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
+    out.push_back(decode_rule(query, pattern));
+  return out;
+}
 
 std::span<const Rule> rule_table() { return rules(); }
 

@@ -9,8 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorel::support {
+
+class Query;
 
 enum class Severity : uint8_t { Error = 0, Warn = 1, Info = 2, Hint = 3 };
 
@@ -45,6 +48,11 @@ std::span<const Rule> rule_table();
 
 /// Row `index`; an index of kRuleCount or more is a fatal invariant failure.
 const Rule& rule_at(std::size_t index);
+
+/// One row per pattern of `query`, from its #set! properties. A missing
+/// required property, an unknown key or an unknown value is fatal. The rule
+/// table is this over the diagnostics query; exposed for tests.
+std::vector<Rule> decode_rules(const Query& query);
 
 /// "error", "warn", "info", "hint".
 std::string_view severity_name(Severity severity);

@@ -128,5 +128,41 @@ TEST(RulesDeathTest, IndexOutOfRangeAborts) {
   EXPECT_DEATH(rule_at(kRuleCount), "rule index");
 }
 
+// A rule is never filled in with defaults: a query that leaves something out
+// or says something unknown stops the program.
+TEST(RulesDeathTest, BrokenPropertiesAbort) {
+  const std::string required =
+      "(#set! diagnostic.name \"r\") (#set! diagnostic.title \"t\") "
+      "(#set! diagnostic.help \"h\")";
+  auto pattern = [](const std::string& properties) {
+    return "((identifier) @error " + properties + ")";
+  };
+  // The well-formed pattern decodes, so each failure below is its own.
+  Query good("good", pattern(required + " (#set! diagnostic.severity \"warn\")"));
+  ASSERT_EQ(decode_rules(good).size(), 1u);
+  EXPECT_EQ(decode_rules(good)[0].severity, Severity::Warn);
+
+  struct Case {
+    const char* what;
+    std::string properties;
+  } cases[] = {
+      {"no severity", required},
+      {"unknown severity", required + " (#set! diagnostic.severity \"fatal\")"},
+      {"unknown key", required + " (#set! diagnostic.severity \"warn\") (#set! diagnostic.x \"\")"},
+      {"unknown fix kind", required + " (#set! diagnostic.severity \"warn\")"
+                                      " (#set! diagnostic.fix.kind \"rewrite\")"},
+      {"static fix without argument", required + " (#set! diagnostic.severity \"warn\")"
+                                                 " (#set! diagnostic.fix.kind \"static\")"},
+      {"argument without static fix", required + " (#set! diagnostic.severity \"warn\")"
+                                                 " (#set! diagnostic.fix.kind \"to_upper\")"
+                                                 " (#set! diagnostic.fix.arg \"x\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Query query("broken", pattern(c.properties));
+    EXPECT_DEATH(decode_rules(query), "diagnostics query should define valid rules");
+  }
+}
+
 }  // namespace
 }  // namespace vorel::support
