@@ -326,14 +326,16 @@
   (#set! diagnostic.severity "hint")
   (#set! diagnostic.fix.kind "organize_imports"))
 
-; 28: the five type declarations are the top-level nodes whose body is a
-; type body (a record's is a class body; a method's is a block, a module's a
-; module body). Testing the body keeps one waiting state under `program`
-; instead of one per declaration kind, for the whole file.
+; 28: the five type declarations are the top-level nodes whose name follows
+; one of these keywords (a method's name follows its type, a module's the
+; keyword `module`). Testing the keyword keeps one waiting state under
+; `program` for the whole file instead of one per declaration kind, and the
+; match still ends at the name, where the other name patterns end.
 (program
   (_
-    name: (identifier) @error
-    body: [(class_body) (interface_body) (enum_body) (annotation_type_body)])
+    ["class" "interface" "enum" "record" "@interface"]
+    .
+    name: (identifier) @error)
   (#not-eq-filename? @error)
   (#set! diagnostic.name "wrong-filename")
   (#set! diagnostic.title "Top-level class belongs in `{node.text}.java`")
@@ -461,7 +463,10 @@
   (#set! diagnostic.help "Rename `{node.text}` using lowerCamelCase")
   (#set! diagnostic.severity "warn"))
 
-; 44-48: constants.
+; 44-48: constants. In 45-48, 50 and 51 the modifiers are anchored as the
+; first child, which they always are when present, so that a field without
+; them drops these patterns at once instead of keeping them waiting through
+; its initializer.
 (enum_constant name: (identifier) @error
   (#match? @error "[a-z]")
   (#set! diagnostic.name "lowercase-enum-constant")
@@ -471,6 +476,7 @@
 
 ; 45: serialVersionUID is named by the serialization mechanism.
 (field_declaration
+  .
   (modifiers) @_modifiers
   type: [(boolean_type) (integral_type) (floating_point_type)] @context
   declarator: (variable_declarator name: (identifier) @error)
@@ -485,6 +491,7 @@
   (#set! diagnostic.severity "info"))
 
 (field_declaration
+  .
   (modifiers) @_modifiers
   type: (type_identifier) @_type @context
   declarator: (variable_declarator name: (identifier) @error)
@@ -499,6 +506,7 @@
   (#set! diagnostic.severity "info"))
 
 (field_declaration
+  .
   (modifiers) @_modifiers
   declarator: (variable_declarator name: (identifier) @error value: (null_literal) @context)
   (#match? @_modifiers "final")
@@ -511,6 +519,7 @@
   (#set! diagnostic.severity "info"))
 
 (field_declaration
+  .
   (modifiers) @_modifiers
   declarator: (variable_declarator
     name: (identifier) @error
@@ -543,6 +552,7 @@
   (#set! diagnostic.severity "warn"))
 
 (field_declaration
+  .
   (modifiers) @_modifiers
   type: (_) @context
   declarator: (variable_declarator name: (identifier) @error)
@@ -556,6 +566,7 @@
   (#set! diagnostic.severity "warn"))
 
 (field_declaration
+  .
   (modifiers) @_modifiers
   type: (_) @context
   declarator: (variable_declarator name: (identifier) @error)
