@@ -128,6 +128,11 @@ TEST(DiagnosticsTest, Rules) {
       {"import static a.b.D;\nimport a.b.C;", {}},
       // Declarations.
       {"class B {}", {"wrong-filename 0:6 Top-level class belongs in `B.java`"}, "A.java"},
+      // Matches that end on the same node come in pattern order.
+      {"class b {}",
+       {"wrong-filename 0:6 Top-level class belongs in `b.java`",
+        "lowercase-class 0:6 Lowercase class: `b`"},
+       "A.java"},
       {"class A { void f() { int a, b, c; } }",
        {"multiple-declaration 0:28 Multiple variable declaration: `b` [Additional variable] "
         "context=0:25"}},
