@@ -245,7 +245,7 @@ AppliedFixes apply_fixes(std::string text, std::span<const FixEdit> edits) {
 
 Result<FixLoopResult> fix_loop(Parser& parser, std::string text, const EvaluateOptions& options) {
   constexpr int kPassLimit = 10;  // passes 1 to 9 run
-  const CancelFlag never{false};
+  const CancelFlag& never = never_cancelled();
   FixLoopResult out;
   bool stale_findings = false;
   for (int pass = 1;; ++pass) {
@@ -294,7 +294,7 @@ Result<std::vector<FixEdit>> fix_all(const Tree& tree, std::string_view text,
   if (!edits) return edits;
   if (edits->empty() || !any_neighbours_overlap(*edits)) return edits;
 
-  const CancelFlag never{false};
+  const CancelFlag& never = never_cancelled();
   Parser parser;
   std::string copy(text);
   for (int application = 1;; ) {

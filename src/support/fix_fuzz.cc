@@ -67,7 +67,7 @@ void check_fix_loop(Parser& parser, const std::string& text, bool snippet_contex
 }
 
 void check_fix_all(Parser& parser, const std::string& text) {
-  const CancelFlag never{false};
+  const CancelFlag& never = never_cancelled();
   const EvaluateOptions options{false, std::nullopt};
   parser.reset();
   auto tree = parser.parse(text);

@@ -387,6 +387,11 @@ const Query& get_query(QueryId id) {
   return *queries[index];
 }
 
+const CancelFlag& never_cancelled() {
+  static const CancelFlag flag{false};
+  return flag;
+}
+
 std::optional<std::string_view> file_stem_for_predicate(std::string_view path) {
   size_t slash = path.find_last_of('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -425,6 +430,7 @@ QueryRun::QueryRun(const Query& query, TSNode root, std::string_view source, Run
       options_(options),
       cursor_(ts_query_cursor_new()),
       scratch_(std::make_unique<Scratch>()) {
+  if (options_.cancel == &never_cancelled()) options_.cancel = nullptr;
   if (options_.range) ts_query_cursor_set_byte_range(cursor_, options_.range->start, options_.range->end);
   if (options_.cancel != nullptr) {
     TSQueryCursorOptions& cursor_options = scratch_->cursor_options;

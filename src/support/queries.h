@@ -24,6 +24,10 @@ namespace vorel::support {
 /// Set by another thread to stop a run; only ever goes from false to true.
 using CancelFlag = std::atomic<bool>;
 
+/// A flag that nobody can set. Runs given it skip cancellation polling, which
+/// otherwise costs the cursor a check on every step.
+const CancelFlag& never_cancelled();
+
 /// One `#set! key value` of a pattern (value empty when omitted).
 struct Property {
   std::string key;

@@ -185,7 +185,7 @@ class CheckWorker : public Visitor {
       parser_.reset();
       auto tree = parser_.parse(source);
       if (!tree) return support::fail(tree.error());
-      auto found = support::evaluate(*tree, source, never_cancelled_, options);
+      auto found = support::evaluate(*tree, source, support::never_cancelled(), options);
       if (!found) return support::fail(found.error());
       findings = std::move(*found);
     } else {
@@ -212,7 +212,6 @@ class CheckWorker : public Visitor {
   support::Sender<CheckCounters> counter_sender_;
   support::Parser parser_;
   CheckCounters counters_;
-  support::CancelFlag never_cancelled_{false};
   bool channel_closed_ = false;
 };
 
