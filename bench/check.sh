@@ -21,7 +21,8 @@ VOREL_CORPUS="$corpus" "$build/vorel_bench" --benchmark_filter='ParseCorpus'
 echo "== vorel check over $corpus"
 hyperfine -N -i --warmup 1 --runs 5 "$vorel check --output-format concise $corpus"
 echo "== peak memory"
-/usr/bin/time -v "$vorel" check --output-format concise "$corpus" 2>&1 >/dev/null |
+# vorel exits 1 when it finds problems; only the figures matter here.
+{ /usr/bin/time -v "$vorel" check --output-format concise "$corpus" 2>&1 >/dev/null || true; } |
   grep -E 'Maximum resident|Elapsed'
 echo "== Checkstyle vs vorel check over $module"
 hyperfine -N -i --warmup 1 --runs 3 \
