@@ -5,9 +5,10 @@
 #   scripts/build-fuzz.sh                 # build only
 #   scripts/build-fuzz.sh run [SECONDS]   # build, replay tests/fuzz-regressions/, then fuzz
 #
-# Fuzzing reads and grows the corpus in build-fuzz/corpus (seeded from
-# examples/ and tests/); crashing inputs land in build-fuzz/crashes/. Copy
-# each one that you fix to tests/fuzz-regressions/ so that `run` replays it.
+# Fuzzing reads and grows the corpus in build-fuzz/corpus (seeded with one
+# text per fix kind and the regression inputs); crashing inputs land in
+# build-fuzz/crashes/. Copy each one that you fix to tests/fuzz-regressions/
+# so that `run` replays it first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,14 +37,42 @@ echo "built $build/fix_fuzz"
 
 if [ "${1:-}" = "run" ]; then
   seconds=${2:-600}
-  mkdir -p "$build/corpus" "$build/crashes"
+  mkdir -p "$build/corpus" "$build/crashes" "$build/seeds"
+  regressions=()
   if compgen -G "tests/fuzz-regressions/*" >/dev/null; then
     "$build/fix_fuzz" tests/fuzz-regressions/*
+    regressions=(tests/fuzz-regressions)
   fi
-  seeds=()
-  for d in examples tests/e2e/fixtures; do [ -d "$d" ] && seeds+=("$d"); done
-  # -jobs=1 keeps to one core: the machine is shared.
-  ASAN_OPTIONS=detect_leaks=1 "$build/fix_fuzz" "$build/corpus" "${seeds[@]}" \
-    -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/crashes/" -print_final_stats=1
+  # Seeds: one text per fix kind, plus the regression inputs.
+  printf 'import c.C;\nimport b.B; // t\n// x\n// y\nimport static a.A.f;\n' >"$build/seeds/imports"
+  printf 'package a\n  .b;\nimport a. // x\n  b.C;\nimport d\n  .E;\n' >"$build/seeds/wrapped"
+  printf 'class A { String s = "\\010\\u0009\t\xc2\xa0"; char c = \x27\f\x27; long x = 1_0l;\n  void f() { try {} catch (E e) {} } }\n' >"$build/seeds/literals"
+  printf 'class A { String t = """\n  a\tb\r\n  """; }\n' >"$build/seeds/textblock"
+  # Tokens the fixable rules look for.
+  cat >"$build/java.dict" <<'DICT'
+"import "
+"import static "
+"package "
+".*;"
+"// "
+"/* */"
+"\x0a"
+"\x0d\x0a"
+"\x09"
+"\xc2\xa0"
+"\xe3\x80\x80"
+"\\010"
+"\\u0008"
+"\\134"
+"10l"
+"catch (Exception e) {}"
+"try {} "
+"class A {"
+"\"\"\"\x0a"
+DICT
+  # -jobs=1 keeps to one core: the machine is shared. Damaged Java is slow
+  # to parse under the sanitizers, so inputs stay short.
+  "$build/fix_fuzz" "$build/corpus" "$build/seeds" "${regressions[@]}" \
+    -dict="$build/java.dict" -max_total_time="$seconds" -max_len=1024 -timeout=20 \
+    -rss_limit_mb=2048 -artifact_prefix="$build/crashes/" -print_final_stats=1
 fi

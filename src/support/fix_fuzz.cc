@@ -50,31 +50,26 @@ std::vector<std::string> comments(const Tree& tree, std::string_view text) {
   std::abort();
 }
 
-void check_fix_loop(Parser& parser, const std::string& text, bool snippet_context) {
+void check_fix_loop(Parser& parser, const std::string& text, const Tree& before,
+                    bool snippet_context) {
   const EvaluateOptions options{snippet_context, std::string_view("Fuzz.java")};
-  auto before = parser.parse(text);
-  if (!before) return;
   auto fixed = fix_loop(parser, text, options);
-  if (!fixed || fixed->applied == 0) return;
-  if (fixed->text == text) return;
+  if (!fixed || fixed->applied == 0 || fixed->text == text) return;
   parser.reset();
   auto after = parser.parse(fixed->text);
   if (!after) violated("fixed text does not parse");
   // A text with syntax errors may be read quite differently once fixed.
-  if (ts_node_has_error(before->root())) return;
+  if (ts_node_has_error(before.root())) return;
   if (ts_node_has_error(after->root())) violated("fixing introduced a syntax error");
-  if (comments(*before, text) != comments(*after, fixed->text)) violated("a comment changed");
+  if (comments(before, text) != comments(*after, fixed->text)) violated("a comment changed");
 }
 
-void check_fix_all(Parser& parser, const std::string& text) {
+void check_fix_all(const Tree& tree, const std::string& text) {
   const CancelFlag& never = never_cancelled();
   const EvaluateOptions options{false, std::nullopt};
-  parser.reset();
-  auto tree = parser.parse(text);
-  if (!tree) return;
-  auto findings = evaluate(*tree, text, never, options);
+  auto findings = evaluate(tree, text, never, options);
   if (!findings) return;
-  auto edits = fix_all(*tree, text, *findings, options);
+  auto edits = fix_all(tree, text, *findings, options);
   if (!edits) return;
   for (const FixEdit& e : *edits)
     if (e.start > e.end || e.end > text.size()) violated("edit outside the document");
@@ -88,8 +83,12 @@ void check_fix_all(Parser& parser, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Parser parser;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  check_fix_loop(parser, text, false);
-  check_fix_loop(parser, text, true);
-  check_fix_all(parser, text);
+  parser.reset();
+  auto tree = parser.parse(text);
+  if (!tree) return 0;
+  // Parsing damaged text is the slow part, so each input takes one of the two
+  // snippet settings; the corpus covers both.
+  check_fix_loop(parser, text, *tree, size % 2 == 1);
+  check_fix_all(*tree, text);
   return 0;
 }
