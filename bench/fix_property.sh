@@ -28,12 +28,12 @@ cd "$root"
 # Files with syntax findings, one path each, relative to their tree.
 syntax_files() {
   (cd "$1" && "$vorel" check --output-format concise . 2>/dev/null || true) |
-    grep -E '^[^:]+:[0-9]+:[0-9]+: error\[syntax-(error|missing)\]' | cut -d: -f1 | sort -u
+    { grep -E '^[^:]+:[0-9]+:[0-9]+: error\[syntax-(error|missing)\]' || true; } | cut -d: -f1 | sort -u
 }
 hashes() { (cd "$1" && find . -name '*.java' -type f -print0 | sort -z | xargs -0 sha1sum); }
 fix() { (cd "$1" && "$vorel" check --output-format concise --fix . >/dev/null 2>"../$2" || true); }
 # Paths whose hash differs between two hash lists.
-changed_files() { diff "$1" "$2" | sed -n 's/^> [0-9a-f]*  //p'; }
+changed_files() { { diff "$1" "$2" || true; } | sed -n 's/^> [0-9a-f]*  //p'; }
 
 syntax_files orig >orig-syntax.txt
 hashes orig >orig.sha
