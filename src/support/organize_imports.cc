@@ -147,7 +147,7 @@ Result<std::optional<FixEdit>> organize_imports(const Tree& tree, std::string_vi
   });
 
   std::string replacement;
-  replacement.reserve(block_end - block_start + entries.size());
+  replacement.reserve(block_end - block_start + entries.size() + 1);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ImportEntry& e = entries[i];
     if (e.extent_start > e.extent_end || e.extent_end > text.size()) return fail("valid range");
@@ -156,6 +156,10 @@ Result<std::optional<FixEdit>> organize_imports(const Tree& tree, std::string_vi
     // A lone line feed even in CR LF files: each extent keeps its own line end.
     if (i > 0 && e.group != entries[i - 1].group) replacement += '\n';
     replacement += extent;
+    // The last import of a text without a final line break has none in its
+    // extent; moved in front of another, it gets one, or the next import
+    // would join its line (and its trailing // comment).
+    if (i + 1 < entries.size() && !extent.ends_with('\n')) replacement += '\n';
   }
   return FixEdit{std::move(replacement), block_start, block_end};
 }

@@ -57,8 +57,9 @@ TEST(OrganizeImportsTest, GroupsAndOrder) {
        "import static a.A.f;\n\nimport a.A;\nimport b.B;\n"},
       // CR LF extents keep their line ends; the separator is a lone LF.
       {"import b.B;\r\nimport static a.A.f;\r\n", "import static a.A.f;\r\n\nimport b.B;\r\n"},
-      // The last import has no line break, so the two share a line.
-      {"import b.B;\nimport a.A;", "import a.A;import b.B;\n"},
+      // The last import has no line break; moved up, it gets one.
+      {"import b.B;\nimport a.A;", "import a.A;\nimport b.B;\n"},
+      {"import a.A;\nimport b.B;", "import a.A;\nimport b.B;"},
       {"import a.A;\nclass X {}\n", std::nullopt},
       {"class X {}\n", std::nullopt},
       // Already sorted: the edit rewrites the block to itself.
@@ -102,6 +103,17 @@ TEST(OrganizeImportsTest, ForeignTextInBlockLeavesItAlone) {
       {"import b.B;\n// c\nint x;\nimport a.A;\n", std::nullopt},
       // Two imports on one line would be copied twice.
       {"import b.B; import a.A;\nimport c.C;\n", std::nullopt},
+  };
+  run_cases(cases);
+}
+
+// An import moved up from the end of a text without a final line break took
+// the next import into its trailing // comment (found by fix_fuzz).
+TEST(OrganizeImportsTest, LastLineCommentDoesNotSwallowTheNextImport) {
+  const Case cases[] = {
+      {"import c.C;\nimport b.B; // t", "import b.B; // t\nimport c.C;\n"},
+      {"import c.C;\nimport b.B; // t\n// .C;\nimport b.B; //?x",
+       "import b.B; // t\n// .C;\nimport b.B; //?x\nimport c.C;\n"},
   };
   run_cases(cases);
 }
