@@ -37,11 +37,18 @@ bool is_blank(std::string_view s) {
 
 bool has_line_break(std::string_view s) { return s.find('\n') != std::string_view::npos; }
 
+struct ExtentEnd {
+  std::size_t end = 0;
+  bool movable = true;  // nothing but white space and comments follow on the line
+};
+
 // End of the text that moves with an import: just past the line feed that ends
 // its line, so a trailing comment and the line break travel with it. A block
 // comment that starts on the import's line is taken whole even when it runs
-// over several lines; cutting it at its first line feed would split it.
-Result<std::size_t> extent_end(TSNode decl, std::string_view text) {
+// over several lines; cutting it at its first line feed would split it. Other
+// code on the rest of the line (another import, a statement) cannot move with
+// the import without being torn from what follows it.
+Result<ExtentEnd> extent_end(TSNode decl, std::string_view text) {
   std::size_t pos = ts_node_end_byte(decl);
   if (pos > text.size()) return fail("valid range");
   for (TSNode next = ts_node_next_named_sibling(decl); !ts_node_is_null(next) && is_comment(next);
@@ -49,13 +56,15 @@ Result<std::size_t> extent_end(TSNode decl, std::string_view text) {
     std::size_t next_start = ts_node_start_byte(next);
     std::size_t next_end = ts_node_end_byte(next);
     if (next_start < pos || next_end > text.size()) break;
-    if (has_line_break(text.substr(pos, next_start - pos))) break;
+    if (!is_blank(text.substr(pos, next_start - pos)) ||
+        has_line_break(text.substr(pos, next_start - pos)))
+      break;
     pos = next_end;
   }
   std::size_t lf = text.find('\n', pos);
-  if (lf == std::string_view::npos) return pos;
+  if (lf == std::string_view::npos) return ExtentEnd{pos, true};
   if (lf == std::numeric_limits<std::size_t>::max()) return fail("valid offset");
-  return lf + 1;
+  return ExtentEnd{lf + 1, is_blank(text.substr(pos, lf - pos))};
 }
 
 // Start of the text that moves with an import: the import itself, or the
@@ -82,12 +91,17 @@ std::size_t extent_start(TSNode decl, std::string_view text, std::size_t floor) 
   return start;
 }
 
-// The imports in document order, or an error of the guards below.
-Result<std::vector<ImportEntry>> collect_imports(const Tree& tree, std::string_view text) {
+struct CollectedImports {
+  std::vector<ImportEntry> entries;  // document order
+  bool movable = true;               // every import's line holds only it and comments
+};
+
+Result<CollectedImports> collect_imports(const Tree& tree, std::string_view text) {
   const Query& query = get_query(QueryId::Imports);
   const ImportCaptures& ids = import_captures();
   QueryRun run(query, tree.root(), text);
-  std::vector<ImportEntry> entries;
+  CollectedImports out;
+  std::vector<ImportEntry>& entries = out.entries;
   std::optional<TSNode> last_node;
   while (auto m = run.next_match()) {
     auto node = m->capture(ids.node);
@@ -104,17 +118,17 @@ Result<std::vector<ImportEntry>> collect_imports(const Tree& tree, std::string_v
     std::size_t floor = entries.empty() ? 0 : entries.back().extent_end;
     auto end = extent_end(*node, text);
     if (!end) return tl::make_unexpected(std::move(end.error()));
+    out.movable = out.movable && end->movable;
     entries.push_back(ImportEntry{ts_node_start_byte(*name), ts_node_end_byte(*name),
-                                  extent_start(*node, text, floor), *end, m->pattern});
+                                  extent_start(*node, text, floor), end->end, m->pattern});
     last_node = *node;
   }
-  return entries;
+  return out;
 }
 
 // Whether the extents, in document order, cover every non-blank byte from the
 // first to the last without sharing any. Text between extents (a declaration
-// placed among the imports) or two imports on one line would otherwise be
-// dropped or duplicated by the rewrite.
+// placed among the imports) would otherwise be dropped by the rewrite.
 bool extents_cover_block(std::span<const ImportEntry> entries, std::string_view text) {
   for (std::size_t i = 1; i < entries.size(); ++i) {
     std::size_t gap_start = entries[i - 1].extent_end;
@@ -130,9 +144,9 @@ bool extents_cover_block(std::span<const ImportEntry> entries, std::string_view 
 Result<std::optional<FixEdit>> organize_imports(const Tree& tree, std::string_view text) {
   auto collected = collect_imports(tree, text);
   if (!collected) return tl::make_unexpected(std::move(collected.error()));
-  std::vector<ImportEntry>& entries = *collected;
+  std::vector<ImportEntry>& entries = collected->entries;
   if (entries.size() < 2) return std::nullopt;
-  if (!extents_cover_block(entries, text)) return std::nullopt;
+  if (!collected->movable || !extents_cover_block(entries, text)) return std::nullopt;
 
   const std::size_t block_start = entries.front().extent_start;
   const std::size_t block_end = entries.back().extent_end;

@@ -100,9 +100,16 @@ TEST(OrganizeImportsTest, CommentsMoveWithTheirImport) {
 TEST(OrganizeImportsTest, ForeignTextInBlockLeavesItAlone) {
   const Case cases[] = {
       {"import b.B;\nint x;\nimport a.A;\n", std::nullopt},
+      {"import b.B;\nclass X {}\nimport a.A;\n", std::nullopt},
       {"import b.B;\n// c\nint x;\nimport a.A;\n", std::nullopt},
-      // Two imports on one line would be copied twice.
+      // Code after an import on its line: two imports would be copied twice,
+      // and a statement would be torn apart (found by fix_fuzz).
       {"import b.B; import a.A;\nimport c.C;\n", std::nullopt},
+      {"import c.C;\nimport b.B;!// t\n// x\ni;\n", std::nullopt},
+      {"import c.C;\nimport b.B; /* t */ int x;\n", std::nullopt},
+      // After the last import of a text without a final line break, code is
+      // outside the block and stays.
+      {"import c.C;\nimport b.B; int x;", "import b.B;\nimport c.C;\n int x;"},
   };
   run_cases(cases);
 }
