@@ -35,8 +35,8 @@ mapfile -t sources < <(ls src/support/*.cc | grep -Ev '_(test|fuzz)\.cc$')
 "$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined \
   -fsanitize=fuzzer,$sanitizers \
   -Isrc -I"$build/generated" -Inode_modules/tree-sitter/vendor/tree-sitter/lib/include \
-  -Igrammar \
-  src/support/fix_fuzz.cc "${sources[@]}" "$build/generated/embedded_queries.cc" \
+  -Igrammar -Itests \
+  src/support/fix_fuzz.cc tests/support/fix_properties.cc "${sources[@]}" "$build/generated/embedded_queries.cc" \
   "$build/libtree_sitter_java.a" "$build/libtree_sitter_runtime.a" \
   $(pkg-config --libs libpcre2-8 icu-uc) -lpthread \
   -o "$build/fix_fuzz"

@@ -239,12 +239,17 @@ support::Result<> run_check(const CheckCommand& command) {
   walk.overrides = std::move(*overrides);
 
   Settings settings{command.output_format, command.fix, command.stdin_filename};
-  auto [message_tx, message_rx] = support::make_channel<std::string>();
-  auto [counter_tx, counter_rx] = support::make_channel<CheckCounters>();
+  // Plain variables rather than structured bindings: the factory lambda
+  // captures the senders.
+  auto messages = support::make_channel<std::string>();
+  auto counters = support::make_channel<CheckCounters>();
+  support::Sender<std::string>& message_tx = messages.first;
+  support::Sender<CheckCounters>& counter_tx = counters.first;
+  support::Receiver<CheckCounters>& counter_rx = counters.second;
 
   OutputThread::Filter filter;
   if (!stdout_supports_color()) filter = [](std::string_view s) { return strip_ansi(s); };
-  OutputThread output(std::move(message_rx), std::move(filter));
+  OutputThread output(std::move(messages.second), std::move(filter));
 
   auto walked = walk_parallel(walk, [&]() -> std::unique_ptr<Visitor> {
     return std::make_unique<CheckWorker>(settings, message_tx, counter_tx);
