@@ -45,13 +45,17 @@ std::string possible_values_help() {
   return out;
 }
 
-std::string usage_failure(const CLI::App* app, const CLI::Error& e) {
+std::string usage_text(const CLI::App* app, const std::string& message) {
   std::string name = app->get_name();
   for (const CLI::App* p = app->get_parent(); p != nullptr; p = p->get_parent())
     name = p->get_name() + " " + name;
-  return "error: " + std::string(e.what()) + "\n\nUsage: " + name +
+  return "error: " + message + "\n\nUsage: " + name +
          (app->get_parent() ? " [OPTIONS]" : " [OPTIONS] <COMMAND>") +
          "\n\nFor more information, try '--help'.\n";
+}
+
+std::string usage_failure(const CLI::App* app, const CLI::Error& e) {
+  return usage_text(app, e.what());
 }
 
 }  // namespace
@@ -104,6 +108,19 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
 
   for (CLI::App* sub : {check_app, analyze_app, server_app, help_app}) sub->failure_message(usage_failure);
 
+  // CLI11 would report a misspelt subcommand as a missing one.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string_view first = argv[1];
+    bool known = false;
+    for (const CLI::App* sub : {check_app, analyze_app, server_app, help_app})
+      known = known || sub->get_name() == first;
+    if (!known) {
+      std::cerr << usage_text(&app, "unrecognized subcommand '" + std::string(first) + "'")
+                << std::flush;
+      return 2;
+    }
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -121,7 +138,11 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         return 2;
       }
     }
-    std::cout << topic->help();
+    // Subcommand usage lines name the program too: "vorel check ...".
+    // App::help() would describe the selected `help` subcommand itself.
+    std::cout << (topic == &app ? app.get_formatter()->make_help(&app, "vorel",
+                                                                  CLI::AppFormatMode::Normal)
+                                : topic->help("vorel"));
     return 0;
   }
   if (check_app->parsed()) {
