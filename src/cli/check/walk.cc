@@ -20,12 +20,15 @@ namespace vorel::cli {
 
 namespace {
 
-// A directory waiting to be visited and read.
+// A root, a directory waiting to be visited and read, or an admitted file
+// waiting to be visited. Files go through the queue too, so that a directory
+// of many files keeps every thread busy rather than the one that read it.
 struct Work {
   std::string path;
   std::size_t depth = 0;
   std::shared_ptr<const IgnoreDir> parent;  // state of the directory that holds it
   bool root = false;
+  bool file = false;
 };
 
 enum class Kind { File, Dir, Other };
@@ -131,6 +134,10 @@ class Walk {
   void report(Visitor& visitor, support::Error error) { keep_going(visitor.error(error)); }
 
   void handle(Work& work, Visitor& visitor) {
+    if (work.file) {
+      keep_going(visitor.visit(WalkEntry{std::move(work.path), false, false, work.depth}));
+      return;
+    }
     if (!work.root) {
       WalkState state = visitor.visit(WalkEntry{work.path, true, false, work.depth});
       if (keep_going(state) && state != WalkState::Skip) read_dir(work, visitor);
@@ -184,11 +191,7 @@ class Walk {
       bool is_dir = child.kind == Kind::Dir;
       std::string path = join(work.path, child.name);
       if (!admitted(path, child.name, is_dir, *ignores)) continue;
-      if (is_dir) {
-        push(Work{std::move(path), work.depth + 1, ignores, false});
-      } else if (!keep_going(visitor.visit(WalkEntry{std::move(path), false, false, work.depth + 1}))) {
-        return;
-      }
+      push(Work{std::move(path), work.depth + 1, is_dir ? ignores : nullptr, false, !is_dir});
     }
   }
 
