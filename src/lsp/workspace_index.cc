@@ -14,6 +14,7 @@
 
 #include "cli/check/walk.h"
 #include "support/channel.h"
+#include "support/file_io.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -59,29 +60,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-support::Result<std::string> read_whole(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return support::fail(os_error(errno));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return support::fail(os_error(errno));
-  std::string text;
-  // Sized from fstat, but read to the end in case the file grew.
-  text.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return support::fail(os_error(errno));
-    }
-    used += static_cast<std::size_t>(n);
-  }
-  text.resize(used);
-  return text;
-}
 
 // A read-only memory map of a whole file.
 class MappedFile {
@@ -170,7 +148,7 @@ class ScanVisitor : public cli::Visitor {
     std::string_view extension = name.substr(dot + 1);
     std::string stem = support::utf8_lossy(name.substr(0, dot));
     if (extension == "java") {
-      auto text = read_whole(entry.path);
+      auto text = support::read_file(entry.path);
       if (!text) return support::fail(std::move(text.error()));
       if (auto package = find_package(*text))
         names_.insert_or_assign(std::string(*package) + "." + stem, entry.path);

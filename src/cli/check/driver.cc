@@ -24,6 +24,7 @@
 #include "cli/check/walk.h"
 #include "support/channel.h"
 #include "support/diagnostics.h"
+#include "support/file_io.h"
 #include "support/fix.h"
 #include "support/syntax.h"
 
@@ -32,62 +33,13 @@ namespace vorel::cli {
 namespace {
 
 using support::Result;
-
-std::string os_error(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
+using support::write_all;
 
 // Standard error lines are written whole so that lines of different workers
 // never interleave within a line.
 void print_error_line(const std::string& line) {
   std::string text = line + "\n";
   (void)write_all(2, text);
-}
-
-Result<std::string> read_fd(int fd) {
-  std::string out;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return out;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return support::fail(os_error(errno));
-    }
-    out.append(buffer, static_cast<size_t>(n));
-  }
-}
-
-Result<std::string> read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return support::fail(os_error(errno));
-  struct stat st;
-  std::string out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int code = errno;
-        ::close(fd);
-        return support::fail(os_error(code));
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    out.resize(done);
-    // The file may have grown since fstat.
-    auto rest = read_fd(fd);
-    ::close(fd);
-    if (!rest) return support::fail(rest.error());
-    out += *rest;
-    return out;
-  }
-  auto all = read_fd(fd);
-  ::close(fd);
-  return all;
 }
 
 // Replaces the file's contents without ever leaving it truncated: the new
@@ -108,11 +60,11 @@ Result<> write_back(const std::string& path, std::string_view text) {
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".vorel-XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) return support::fail(os_error(errno));
+  if (fd < 0) return support::fail(support::os_error_text(errno));
   auto cleanup_fail = [&](int code) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return support::fail(os_error(code));
+    return support::fail(support::os_error_text(code));
   };
   if (::fchmod(fd, mode) != 0) return cleanup_fail(errno);
   if (auto w = write_all(fd, text); !w) {
@@ -124,12 +76,12 @@ Result<> write_back(const std::string& path, std::string_view text) {
   if (::close(fd) != 0) {
     int code = errno;
     ::unlink(temp.c_str());
-    return support::fail(os_error(code));
+    return support::fail(support::os_error_text(code));
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     int code = errno;
     ::unlink(temp.c_str());
-    return support::fail(os_error(code));
+    return support::fail(support::os_error_text(code));
   }
   return {};
 }
@@ -176,7 +128,7 @@ class CheckWorker : public Visitor {
  private:
   Result<> check_one(const WalkEntry& entry, const std::string& display,
                      std::optional<std::string_view> rule_path) {
-    auto text = entry.is_stdin ? read_fd(0) : read_file(entry.path);
+    auto text = entry.is_stdin ? support::read_fd(0) : support::read_file(entry.path);
     if (!text) return support::fail(text.error());
     support::EvaluateOptions options{settings_.format == OutputFormat::Full, rule_path};
     std::vector<support::Finding> findings;

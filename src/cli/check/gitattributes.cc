@@ -4,11 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <unicode/uchar.h>
 
+#include "support/file_io.h"
 #include "support/text.h"
 
 namespace vorel::cli {
@@ -73,12 +72,9 @@ support::Result<Overrides> generated_file_exclusions(std::string_view first_path
   for (; dir; dir = parent_of(*dir)) {
     std::string candidate = join(*dir, ".gitattributes");
     if (!is_regular_file(candidate)) continue;
-    std::ifstream in(candidate, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (!in.good() && !in.eof())
-      return support::fail(candidate + ": " + std::strerror(errno));
-    std::string text = buffer.str();
+    auto read = support::read_file(candidate);
+    if (!read) return support::fail(candidate + ": " + read.error().message());
+    std::string text = std::move(*read);
     if (!support::is_valid_utf8(text))
       return support::fail(candidate + ": stream did not contain valid UTF-8");
     Overrides overrides;

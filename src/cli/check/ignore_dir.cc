@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/file_io.h"
+
 namespace vorel::cli {
 
 namespace {
@@ -22,20 +24,9 @@ support::Result<std::string> read_optional(const std::string& path) {
     if (errno == ENOENT || errno == ENOTDIR) return std::string();
     return support::fail(path + ": " + std::strerror(errno));
   }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      return support::fail(path + ": " + std::strerror(saved));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  auto text = support::read_fd(fd);
   ::close(fd);
+  if (!text) return support::fail(path + ": " + text.error().message());
   return text;
 }
 

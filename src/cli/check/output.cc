@@ -1,28 +1,14 @@
 #include "cli/check/output.h"
 
-#include <unistd.h>
+#include "support/file_io.h"
 
-#include <cerrno>
-#include <cstring>
 
 namespace vorel::cli {
 
+using support::write_all;
+
 namespace {
 constexpr size_t kBufferSize = 8 * 1024;
-}
-
-support::Result<> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      return support::fail(std::string(std::strerror(code)) + " (os error " +
-                           std::to_string(code) + ")");
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
 }
 
 OutputThread::OutputThread(support::Receiver<std::string> texts, Filter filter, int fd)

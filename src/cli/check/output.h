@@ -38,7 +38,4 @@ class OutputThread {
   std::thread thread_;
 };
 
-/// Writes all of `data` to `fd`, retrying short writes and interrupts.
-support::Result<> write_all(int fd, std::string_view data);
-
 }  // namespace vorel::cli
