@@ -105,36 +105,6 @@ constexpr ExtraRequirement kExtraRequirements[] = {
     {{"unsorted-static-import", "unsorted-import-group"}, "", Trait::StaticImport},
 };
 
-// A pattern that says `(#eq? @error "x")` or `(#any-of? @error "x" "y")`
-// matches only nodes with one of those texts, so a text without any of them
-// as a substring cannot give it a match.
-std::optional<std::vector<std::string>> error_text_choices(const Query& query, uint32_t pattern) {
-  uint32_t count = 0;
-  const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query.raw(), pattern, &count);
-  auto string_at = [&](uint32_t i) {
-    uint32_t length = 0;
-    const char* text = ts_query_string_value_for_id(query.raw(), steps[i].value_id, &length);
-    return std::string_view(text, length);
-  };
-  for (uint32_t start = 0; start < count;) {
-    uint32_t end = start;
-    while (end < count && steps[end].type != TSQueryPredicateStepTypeDone) ++end;
-    bool shape = end - start >= 3 && steps[start].type == TSQueryPredicateStepTypeString &&
-                 steps[start + 1].type == TSQueryPredicateStepTypeCapture &&
-                 steps[start + 1].value_id == kErrorCapture;
-    if (shape && (string_at(start) == "eq?" || string_at(start) == "any-of?")) {
-      std::vector<std::string> choices;
-      for (uint32_t i = start + 2; i < end; ++i) {
-        if (steps[i].type != TSQueryPredicateStepTypeString) return std::nullopt;
-        choices.emplace_back(string_at(i));
-      }
-      return choices;
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 // The requirements, few and coarse on purpose: each one doubles the number
 // of possible variants, and a variant costs as much to compile as the full
 // query. So all exact-text patterns (the escapes, the finalizer) form one
@@ -155,10 +125,13 @@ const std::vector<Requirement>& requirements() {
     }
     Requirement exact_texts;
     for (uint32_t pattern = 0; pattern < full.pattern_count(); ++pattern) {
-      auto choices = error_text_choices(full, pattern);
+      // A pattern that says `(#eq? @error "x")` or `(#any-of? @error "x" "y")`
+      // matches only nodes with one of those texts, so a text without any of
+      // them as a substring cannot give it a match.
+      auto choices = full.required_texts(pattern, kErrorCapture);
       if (!choices) continue;
       exact_texts.patterns.push_back(pattern);
-      for (std::string& c : *choices) exact_texts.needles.add(std::move(c));
+      for (const std::string& c : *choices) exact_texts.needles.add(c);
     }
     out.push_back(std::move(exact_texts));
     return out;

@@ -72,6 +72,10 @@ class Query {
     return custom_[pattern];
   }
   std::span<const TextPredicate> text_predicates(uint32_t pattern) const;
+  /// The texts a node captured as `capture` must equal, from the pattern's
+  /// first `#eq?` or `#any-of?` on it with string arguments; none otherwise.
+  std::optional<std::span<const std::string>> required_texts(uint32_t pattern,
+                                                             uint32_t capture) const;
   bool has_custom_predicates() const { return any_custom_; }
 
  private:
