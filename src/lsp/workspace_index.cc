@@ -1,18 +1,10 @@
 #include "lsp/workspace_index.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include <zip.h>
 
-#include "cli/check/walk.h"
+#include "support/walk.h"
 #include "support/channel.h"
 #include "support/file_io.h"
 #include "support/text.h"
@@ -45,50 +37,6 @@ std::optional<std::string_view> package_of_line(std::string_view line) {
   return line.substr(start, end - start);
 }
 
-support::Error os_error(int err) { return support::Error(std::strerror(err)); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// A read-only memory map of a whole file.
-class MappedFile {
- public:
-  static support::Result<std::unique_ptr<MappedFile>> open(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return support::fail(os_error(errno));
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return support::fail(os_error(errno));
-    std::unique_ptr<MappedFile> file(new MappedFile());
-    file->size_ = static_cast<std::size_t>(st.st_size);
-    if (file->size_ == 0) return file;  // nothing to map; the archive reader rejects it
-    void* data = ::mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (data == MAP_FAILED) return support::fail(os_error(errno));
-    file->data_ = data;
-    return file;
-  }
-  ~MappedFile() {
-    if (data_ != nullptr) ::munmap(data_, size_);
-  }
-  const void* data() const { return data_; }
-  std::size_t size() const { return size_; }
-
- private:
-  MappedFile() = default;
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 support::Error zip_failure(zip_error_t* error) {
   support::Error e(zip_error_strerror(error));
   zip_error_fini(error);
@@ -114,32 +62,28 @@ std::optional<std::string> class_entry_name(std::string_view entry) {
   return name;
 }
 
-void print_line(const std::string& line) {
-  // One write per line so that lines of different threads do not mix.
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 // One per walker thread: fills a private table and hands it over when the
 // walk ends (in its destructor, on its own thread).
-class ScanVisitor : public cli::Visitor {
+class ScanVisitor : public support::Visitor {
  public:
-  explicit ScanVisitor(support::Sender<NameTable> results) : results_(std::move(results)) {}
+  ScanVisitor(support::Sender<NameTable> results, const ScanProblemSink& problems)
+      : results_(std::move(results)), problems_(problems) {}
   ~ScanVisitor() override { (void)results_.send(std::move(names_)); }
 
-  cli::WalkState visit(const cli::WalkEntry& entry) override {
-    if (entry.is_dir) return cli::WalkState::Continue;
+  support::WalkState visit(const support::WalkEntry& entry) override {
+    if (entry.is_dir) return support::WalkState::Continue;
     if (auto done = scan_file(entry); !done)
-      print_line("internal error: " + entry.path + " " + done.error().joined() + "\n");
-    return cli::WalkState::Continue;
+      problems_("internal error: " + entry.path + " " + done.error().joined());
+    return support::WalkState::Continue;
   }
 
-  cli::WalkState error(const support::Error& error) override {
-    print_line("file error: " + error.joined() + "\n");
-    return cli::WalkState::Continue;
+  support::WalkState error(const support::Error& error) override {
+    problems_("file error: " + error.joined());
+    return support::WalkState::Continue;
   }
 
  private:
-  support::Result<> scan_file(const cli::WalkEntry& entry) {
+  support::Result<> scan_file(const support::WalkEntry& entry) {
     std::string_view path = entry.path;
     std::size_t slash = path.rfind('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -161,6 +105,7 @@ class ScanVisitor : public cli::Visitor {
   }
 
   support::Sender<NameTable> results_;
+  const ScanProblemSink& problems_;
   NameTable names_;
 };
 
@@ -177,7 +122,7 @@ std::optional<std::string_view> find_package(std::string_view text) {
 }
 
 support::Result<std::vector<std::string>> archive_type_names(const std::string& path) {
-  auto file = MappedFile::open(path);
+  auto file = support::MappedFile::open(path);
   if (!file) return support::fail(std::move(file.error()));
   zip_error_t error;
   zip_error_init(&error);
@@ -204,15 +149,16 @@ support::Result<std::vector<std::string>> archive_type_names(const std::string& 
   return names;
 }
 
-support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots) {
-  cli::WalkOptions options;
+support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots,
+                                               const ScanProblemSink& problems) {
+  support::WalkOptions options;
   options.roots = roots;
   options.types = {"*.java"};
   options.overrides.globs = {"!**/package-info.java", "!**/module-info.java"};
   auto channel = support::make_channel<NameTable>();
   auto& sender = channel.first;
   auto& receiver = channel.second;
-  auto walked = cli::walk_parallel(options, [&sender] { return std::make_unique<ScanVisitor>(sender); });
+  auto walked = support::walk_parallel(options, [&sender, &problems] { return std::make_unique<ScanVisitor>(sender, problems); });
   sender.release();
   if (!walked) return support::fail(std::move(walked.error()));
   WorkspaceIndex index;

@@ -67,7 +67,7 @@ std::vector<std::string> parse_generated_patterns(std::string_view text) {
   return globs;
 }
 
-support::Result<Overrides> generated_file_exclusions(std::string_view first_path) {
+support::Result<support::Overrides> generated_file_exclusions(std::string_view first_path) {
   std::optional<std::string> dir = std::string(first_path);
   for (; dir; dir = parent_of(*dir)) {
     std::string candidate = join(*dir, ".gitattributes");
@@ -77,14 +77,14 @@ support::Result<Overrides> generated_file_exclusions(std::string_view first_path
     std::string text = std::move(*read);
     if (!support::is_valid_utf8(text))
       return support::fail(candidate + ": stream did not contain valid UTF-8");
-    Overrides overrides;
+    support::Overrides overrides;
     std::string root = *dir;
     if (root.starts_with("./")) root.erase(0, 2);
     overrides.root = root.empty() ? "." : root;
     overrides.globs = parse_generated_patterns(text);
     return overrides;
   }
-  return Overrides{};
+  return support::Overrides{};
 }
 
 }  // namespace vorel::cli

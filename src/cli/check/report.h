@@ -12,12 +12,14 @@
 #include <string_view>
 
 #include "cli/check/counters.h"
-#include "cli/commands.h"
 #include "support/diagnostics.h"
 #include "support/result.h"
 #include "support/rules.h"
 
 namespace vorel::cli {
+
+/// How findings are printed: annotated snippets or one line each.
+enum class OutputFormat { Full, Concise };
 
 /// What the report reads of a finding's rule row.
 struct ReportRule {

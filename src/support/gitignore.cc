@@ -1,12 +1,12 @@
-#include "cli/check/gitignore.h"
+#include "support/gitignore.h"
 
 #include <cstring>
 
-namespace vorel::cli {
+namespace vorel::support {
 
 namespace {
 
-enum class Wild { Match, NoMatch, AbortAll, AbortToStarStar };
+enum class Wild { IgnoreMatch, NoMatch, AbortAll, AbortToStarStar };
 
 bool is_glob_special(unsigned char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 
@@ -87,7 +87,7 @@ Wild match_class(std::string_view pat, std::size_t& p, unsigned char tc, bool pa
     }
   } while (prev = pc, (pc = byte_at(pat, ++p)) != ']');
   if (matched == negated || (pathname && tc == '/')) return Wild::NoMatch;
-  return Wild::Match;
+  return Wild::IgnoreMatch;
 }
 
 Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::size_t t,
@@ -106,7 +106,7 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
         continue;
       case '[': {
         Wild w = match_class(pat, p, tc, pathname);
-        if (w != Wild::Match) return w;
+        if (w != Wild::IgnoreMatch) return w;
         continue;
       }
       case '*':
@@ -129,8 +129,8 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
       } else if ((first_star == 0 || pat[first_star - 1] == '/') &&
                  (next == 0 || next == '/' || (next == '\\' && byte_at(pat, p + 1) == '/'))) {
         // "a/**/b" also matches "a/b": try the rest with no directory at all.
-        if (next == '/' && dowild(pat, p + 1, text, t, pathname) == Wild::Match)
-          return Wild::Match;
+        if (next == '/' && dowild(pat, p + 1, text, t, pathname) == Wild::IgnoreMatch)
+          return Wild::IgnoreMatch;
         match_slash = true;
       } else {
         match_slash = false;
@@ -142,7 +142,7 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
     unsigned char next = byte_at(pat, p);
     if (next == 0) {
       if (!match_slash && text.find('/', t) != std::string_view::npos) return Wild::NoMatch;
-      return Wild::Match;
+      return Wild::IgnoreMatch;
     }
     if (!match_slash && next == '/') {
       // One star before a slash eats exactly one path component.
@@ -170,7 +170,7 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
     }
     return Wild::AbortAll;
   }
-  return t < text.size() ? Wild::NoMatch : Wild::Match;
+  return t < text.size() ? Wild::NoMatch : Wild::IgnoreMatch;
 }
 
 std::size_t literal_prefix_length(std::string_view glob) {
@@ -200,7 +200,7 @@ std::string_view trim_trailing_spaces(std::string_view line) {
 }  // namespace
 
 bool wildmatch(std::string_view pattern, std::string_view text, bool pathname) {
-  return dowild(pattern, 0, text, 0, pathname) == Wild::Match;
+  return dowild(pattern, 0, text, 0, pathname) == Wild::IgnoreMatch;
 }
 
 Gitignore::Gitignore(std::string_view text) {
@@ -268,7 +268,7 @@ Gitignore::Hit Gitignore::matched(std::string_view path, bool is_dir) const {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   for (auto it = patterns_.rbegin(); it != patterns_.rend(); ++it) {
     if (it->dir_only && !is_dir) continue;
-    if (pattern_matches(*it, path, name)) return {it->negated ? Match::Whitelist : Match::Ignore, it->line};
+    if (pattern_matches(*it, path, name)) return {it->negated ? IgnoreMatch::Whitelist : IgnoreMatch::Ignore, it->line};
   }
   return {};
 }
@@ -290,4 +290,4 @@ support::Result<> validate_glob(std::string_view glob) {
   return {};
 }
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

@@ -1,4 +1,4 @@
-#include "cli/check/ignore_dir.h"
+#include "support/ignore_dir.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,7 +12,7 @@
 
 #include "support/file_io.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 namespace {
 
@@ -22,7 +22,7 @@ support::Result<std::string> read_optional(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::string();
-    return support::fail(path + ": " + std::strerror(errno));
+    return support::fail(os_error(path, errno));
   }
   auto text = support::read_fd(fd);
   ::close(fd);
@@ -162,14 +162,14 @@ std::string_view IgnoreDir::relative(std::string_view path, std::string& scratch
   return scratch;
 }
 
-Match IgnoreDir::matched(std::string_view path, bool is_dir) const {
+IgnoreMatch IgnoreDir::matched(std::string_view path, bool is_dir) const {
   Gitignore::Hit gitignore, exclude, global;
   bool saw_git = false;
   std::string scratch;
   for (const IgnoreDir* node = this; node != nullptr; node = node->parent_.get()) {
     // Ignore files of the repository apply up to its root, not beyond.
     bool git_rules = in_repository_ && !saw_git;
-    bool wants_gitignore = git_rules && gitignore.match == Match::None && !node->gitignore_.empty();
+    bool wants_gitignore = git_rules && gitignore.match == IgnoreMatch::None && !node->gitignore_.empty();
     bool wants_repo_files = git_rules && node->has_git_;
     saw_git = saw_git || node->has_git_;
     if (node->ignore_.empty() && !wants_gitignore && !wants_repo_files) continue;
@@ -177,7 +177,7 @@ Match IgnoreDir::matched(std::string_view path, bool is_dir) const {
     if (!node->ignore_.empty()) {
       // .ignore outranks everything else, so its deepest match decides.
       auto hit = node->ignore_.matched(rel, is_dir);
-      if (hit.match != Match::None) return hit.match;
+      if (hit.match != IgnoreMatch::None) return hit.match;
     }
     if (wants_gitignore) gitignore = node->gitignore_.matched(rel, is_dir);
     if (wants_repo_files) {
@@ -186,8 +186,8 @@ Match IgnoreDir::matched(std::string_view path, bool is_dir) const {
     }
   }
   for (const auto& hit : {gitignore, exclude, global})
-    if (hit.match != Match::None) return hit.match;
-  return Match::None;
+    if (hit.match != IgnoreMatch::None) return hit.match;
+  return IgnoreMatch::None;
 }
 
 std::optional<std::string> config_excludes_file(std::string_view text) {
@@ -242,4 +242,4 @@ std::shared_ptr<const Gitignore> load_global_excludes() {
   return std::make_shared<const Gitignore>(*text);
 }
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

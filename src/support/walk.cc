@@ -1,4 +1,4 @@
-#include "cli/check/walk.h"
+#include "support/walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +12,12 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/check/gitignore.h"
-#include "cli/check/ignore_dir.h"
-#include "cli/check/overrides.h"
+#include "support/file_io.h"
+#include "support/gitignore.h"
+#include "support/ignore_dir.h"
+#include "support/overrides.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 namespace {
 
@@ -51,10 +52,6 @@ std::string join(std::string_view dir, std::string_view name) {
   if (out.empty() || out.back() != '/') out += '/';
   out.append(name);
   return out;
-}
-
-support::Error os_error(const std::string& path, int err) {
-  return support::Error(path + ": " + std::strerror(err));
 }
 
 class Walk {
@@ -198,9 +195,9 @@ class Walk {
   // Overrides first (they outrank everything), then the ignore files, then
   // the file types.
   bool admitted(const std::string& path, std::string_view name, bool is_dir, const IgnoreDir& ignores) const {
-    Match forced = overrides_.matched(path, is_dir);
-    if (forced != Match::None) return forced == Match::Whitelist;
-    if (ignores.matched(path, is_dir) == Match::Ignore) return false;
+    IgnoreMatch forced = overrides_.matched(path, is_dir);
+    if (forced != IgnoreMatch::None) return forced == IgnoreMatch::Whitelist;
+    if (ignores.matched(path, is_dir) == IgnoreMatch::Ignore) return false;
     if (is_dir || types_.empty()) return true;
     for (const std::string& type : types_)
       if (wildmatch(type, name, false)) return true;
@@ -231,4 +228,4 @@ support::Result<> walk_parallel(const WalkOptions& options, const VisitorFactory
   return {};
 }
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

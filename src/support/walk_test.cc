@@ -1,4 +1,4 @@
-#include "cli/check/walk.h"
+#include "support/walk.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "e2e/run_vorel.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 namespace {
 
 using test::TempDir;
@@ -197,7 +197,7 @@ TEST_F(WalkTest, MissingRootReportsAnErrorAndWalksTheRest) {
   tree_.write("A.java", "");
   auto o = java({"missing", "A.java"});
   EXPECT_EQ(files(o), (Paths{"A.java"}));
-  EXPECT_EQ(seen_.errors, (Paths{tree_ / "missing" + ": No such file or directory"}));
+  EXPECT_EQ(seen_.errors, (Paths{tree_ / "missing" + ": No such file or directory (os error 2)"}));
 }
 
 TEST_F(WalkTest, UnreadableDirectoryReportsAnError) {
@@ -205,7 +205,7 @@ TEST_F(WalkTest, UnreadableDirectoryReportsAnError) {
   tree_.write("locked/A.java", "");
   std::filesystem::permissions(tree_ / "locked", std::filesystem::perms::none);
   files(java({""}));
-  EXPECT_EQ(seen_.errors, (Paths{tree_ / "locked" + ": Permission denied"}));
+  EXPECT_EQ(seen_.errors, (Paths{tree_ / "locked" + ": Permission denied (os error 13)"}));
 }
 
 TEST_F(WalkTest, StandardInputRoot) {
@@ -252,4 +252,4 @@ TEST_F(WalkTest, MalformedGlobFailsTheWalk) {
 }
 
 }  // namespace
-}  // namespace vorel::cli
+}  // namespace vorel::support
