@@ -10,17 +10,6 @@ namespace vorel::support {
 
 namespace {
 
-// Capture ids of the diagnostics query; the query's header comment promises
-// them and a test checks them against the compiled query.
-constexpr uint32_t kErrorCapture = 0;
-constexpr uint32_t kContextCapture = 1;
-constexpr uint32_t kVisibleCapture = 7;
-
-// The two rules that end a file's findings: after a syntax problem the rest
-// of the tree is not worth reporting on.
-constexpr uint32_t kSyntaxErrorRule = 0;
-constexpr uint32_t kSyntaxMissingRule = 1;
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool valid_utf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -145,7 +134,8 @@ Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
     }
     findings.push_back(std::move(finding));
 
-    if (index == kSyntaxErrorRule || index == kSyntaxMissingRule) break;
+    // After a syntax problem the rest of the tree is not worth reporting on.
+    if (index == kSyntaxErrorPattern || index == kSyntaxMissingPattern) break;
   }
   return findings;
 }

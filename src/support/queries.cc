@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace vorel::support {
@@ -243,105 +244,147 @@ const NamedCustom kCustomPredicates[] = {
 
 }  // namespace
 
-Query::Query(std::string_view name, std::string_view source) {
+namespace {
+
+// The query compiled, or a fatal error naming the place and the kind of the
+// failure.
+TSQuery* compile_or_die(std::string_view name, std::string_view source) {
   uint32_t error_offset = 0;
   TSQueryError error_type = TSQueryErrorNone;
-  query_ = ts_query_new(java_language(), source.data(), static_cast<uint32_t>(source.size()),
-                        &error_offset, &error_type);
-  if (query_ == nullptr) {
-    uint32_t row = 0, column = 0;
-    for (uint32_t k = 0; k < error_offset && k < source.size(); ++k) {
-      if (source[k] == '\n') {
-        ++row;
-        column = 0;
-      } else {
-        ++column;
-      }
+  TSQuery* query = ts_query_new(java_language(), source.data(), static_cast<uint32_t>(source.size()),
+                                &error_offset, &error_type);
+  if (query != nullptr) return query;
+  uint32_t row = 0, column = 0;
+  for (uint32_t k = 0; k < error_offset && k < source.size(); ++k) {
+    if (source[k] == '\n') {
+      ++row;
+      column = 0;
+    } else {
+      ++column;
     }
-    static const char* const kKinds[] = {"None",  "Syntax",    "NodeType", "Field",
-                                         "Capture", "Structure", "Language"};
-    std::string_view rest = source.substr(std::min<size_t>(error_offset, source.size()));
-    rest = rest.substr(0, rest.find('\n'));
-    panic("query should compile: " + std::string(name) + " row " + std::to_string(row) +
-          ", column " + std::to_string(column) + ", offset " + std::to_string(error_offset) +
-          ", message \"" + std::string(rest) + "\", kind " +
-          kKinds[std::min<int>(static_cast<int>(error_type), 6)]);
   }
+  static const char* const kKinds[] = {"None",  "Syntax",    "NodeType", "Field",
+                                       "Capture", "Structure", "Language"};
+  std::string_view rest = source.substr(std::min<size_t>(error_offset, source.size()));
+  rest = rest.substr(0, rest.find('\n'));
+  panic("query should compile: " + std::string(name) + " row " + std::to_string(row) +
+        ", column " + std::to_string(column) + ", offset " + std::to_string(error_offset) +
+        ", message \"" + std::string(rest) + "\", kind " +
+        kKinds[std::min<int>(static_cast<int>(error_type), 6)]);
+}
 
+// Where one pattern's decoded predicates go, and what to name in a failure.
+struct PatternTables {
+  std::string_view query_name;
+  uint32_t pattern;
+  std::vector<Property>& properties;
+  std::vector<TextPredicate>& text;
+  std::vector<CustomPredicate>& custom;
+
+  [[noreturn]] void bad(std::string_view what) const { bad_predicate(query_name, pattern, what); }
+};
+
+using Args = std::span<const StepView>;
+
+void decode_set(PatternTables& out, std::string_view, Args args) {
+  if (args.empty() || args.size() > 2) out.bad("#set! arity");
+  for (const auto& a : args)
+    if (a.type != TSQueryPredicateStepTypeString) out.bad("#set! takes strings");
+  out.properties.push_back(
+      {std::string(args[0].text), args.size() > 1 ? std::string(args[1].text) : ""});
+}
+
+void decode_text(PatternTables& out, std::string_view op, Args args) {
+  TextPredicateKind kind{};
+  for (const auto& named : kTextPredicates)
+    if (named.name == op) kind = named.kind;
+  if (args.size() < 2 || args[0].type != TSQueryPredicateStepTypeCapture)
+    out.bad("#" + std::string(op) + " needs a capture and a value");
+  TextPredicate predicate{kind, args[0].id, std::nullopt, {}, nullptr};
+  bool equality = kind == TextPredicateKind::Eq || kind == TextPredicateKind::NotEq;
+  if (equality && args.size() == 2 && args[1].type == TSQueryPredicateStepTypeCapture) {
+    predicate.other_capture = args[1].id;
+    out.text.push_back(std::move(predicate));
+    return;
+  }
+  for (const auto& a : args.subspan(1)) {
+    if (a.type != TSQueryPredicateStepTypeString) out.bad("#" + std::string(op) + " takes strings");
+    predicate.strings.emplace_back(a.text);
+  }
+  bool single = kind != TextPredicateKind::AnyOf && kind != TextPredicateKind::NotAnyOf;
+  if (single && predicate.strings.size() != 1) out.bad("#" + std::string(op) + " takes one value");
+  if (kind == TextPredicateKind::Match || kind == TextPredicateKind::NotMatch)
+    predicate.regex = std::make_shared<const Regex>(predicate.strings[0]);
+  out.text.push_back(std::move(predicate));
+}
+
+void decode_custom(PatternTables& out, std::string_view op, Args args) {
+  const NamedCustom* named = nullptr;
+  for (const auto& n : kCustomPredicates)
+    if (n.name == op) named = &n;
+  if (args.size() != named->captures) out.bad("#" + std::string(op) + " arity");
+  for (const auto& a : args)
+    if (a.type != TSQueryPredicateStepTypeCapture) out.bad("#" + std::string(op) + " takes captures");
+  out.custom.push_back({static_cast<uint32_t>(named->kind), args[0].id,
+                        named->captures == 2 ? args[1].id : 0});
+}
+
+// One decoder per predicate family, found by the predicate's name.
+struct PredicateFamily {
+  bool (*owns)(std::string_view op);
+  void (*decode)(PatternTables& out, std::string_view op, Args args);
+};
+const PredicateFamily kPredicateFamilies[] = {
+    {[](std::string_view op) { return op == "set!"; }, decode_set},
+    {[](std::string_view op) {
+       return std::any_of(std::begin(kTextPredicates), std::end(kTextPredicates),
+                          [&](const NamedPredicate& n) { return n.name == op; });
+     },
+     decode_text},
+    {[](std::string_view op) {
+       return std::any_of(std::begin(kCustomPredicates), std::end(kCustomPredicates),
+                          [&](const NamedCustom& n) { return n.name == op; });
+     },
+     decode_custom},
+};
+
+}  // namespace
+
+Query::Query(std::string_view name, std::string_view source)
+    : name_(name), query_(compile_or_die(name, source)) {
   uint32_t patterns = ts_query_pattern_count(query_);
   properties_.resize(patterns);
   custom_.resize(patterns);
   text_.resize(patterns);
-  for (uint32_t pattern = 0; pattern < patterns; ++pattern) {
-    uint32_t step_count = 0;
-    const TSQueryPredicateStep* steps =
-        ts_query_predicates_for_pattern(query_, pattern, &step_count);
-    std::vector<StepView> current;
-    for (uint32_t s = 0; s < step_count; ++s) {
-      const TSQueryPredicateStep& step = steps[s];
-      if (step.type != TSQueryPredicateStepTypeDone) {
-        uint32_t len = 0;
-        const char* text = step.type == TSQueryPredicateStepTypeString
-                               ? ts_query_string_value_for_id(query_, step.value_id, &len)
-                               : ts_query_capture_name_for_id(query_, step.value_id, &len);
-        current.push_back({step.type, std::string_view(text, len), step.value_id});
-        continue;
-      }
-      if (current.empty() || current[0].type != TSQueryPredicateStepTypeString)
-        bad_predicate(name, pattern, "predicate without a name");
-      std::string_view op = current[0].text;
-      std::span<const StepView> args(current.data() + 1, current.size() - 1);
-      bool handled = false;
-      if (op == "set!") {
-        if (args.empty() || args.size() > 2) bad_predicate(name, pattern, "#set! arity");
-        for (const auto& a : args)
-          if (a.type != TSQueryPredicateStepTypeString)
-            bad_predicate(name, pattern, "#set! takes strings");
-        properties_[pattern].push_back(
-            {std::string(args[0].text), args.size() > 1 ? std::string(args[1].text) : ""});
-        handled = true;
-      }
-      for (const auto& named : kTextPredicates) {
-        if (handled || op != named.name) continue;
-        if (args.size() < 2 || args[0].type != TSQueryPredicateStepTypeCapture)
-          bad_predicate(name, pattern, "#" + std::string(op) + " needs a capture and a value");
-        TextPredicate predicate{named.kind, args[0].id, std::nullopt, {}, nullptr};
-        bool two_captures = (named.kind == TextPredicateKind::Eq ||
-                             named.kind == TextPredicateKind::NotEq) &&
-                            args.size() == 2 && args[1].type == TSQueryPredicateStepTypeCapture;
-        if (two_captures) {
-          predicate.other_capture = args[1].id;
-        } else {
-          for (const auto& a : args.subspan(1)) {
-            if (a.type != TSQueryPredicateStepTypeString)
-              bad_predicate(name, pattern, "#" + std::string(op) + " takes strings");
-            predicate.strings.emplace_back(a.text);
-          }
-          bool single = named.kind != TextPredicateKind::AnyOf &&
-                        named.kind != TextPredicateKind::NotAnyOf;
-          if (single && predicate.strings.size() != 1)
-            bad_predicate(name, pattern, "#" + std::string(op) + " takes one value");
-          if (named.kind == TextPredicateKind::Match || named.kind == TextPredicateKind::NotMatch)
-            predicate.regex = std::make_shared<const Regex>(predicate.strings[0]);
-        }
-        text_[pattern].push_back(std::move(predicate));
-        handled = true;
-      }
-      for (const auto& named : kCustomPredicates) {
-        if (handled || op != named.name) continue;
-        if (args.size() != named.captures)
-          bad_predicate(name, pattern, "#" + std::string(op) + " arity");
-        for (const auto& a : args)
-          if (a.type != TSQueryPredicateStepTypeCapture)
-            bad_predicate(name, pattern, "#" + std::string(op) + " takes captures");
-        custom_[pattern].push_back({static_cast<uint32_t>(named.kind), args[0].id,
-                                    named.captures == 2 ? args[1].id : 0});
-        any_custom_ = true;
-        handled = true;
-      }
-      if (!handled) bad_predicate(name, pattern, "unknown predicate #" + std::string(op));
-      current.clear();
+  for (uint32_t pattern = 0; pattern < patterns; ++pattern) decode_predicates(pattern);
+}
+
+// Splits the pattern's predicate steps at each Done step and hands every
+// predicate to the family that owns its name.
+void Query::decode_predicates(uint32_t pattern) {
+  PatternTables out{name_, pattern, properties_[pattern], text_[pattern], custom_[pattern]};
+  uint32_t step_count = 0;
+  const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query_, pattern, &step_count);
+  std::vector<StepView> current;
+  for (uint32_t s = 0; s < step_count; ++s) {
+    const TSQueryPredicateStep& step = steps[s];
+    if (step.type != TSQueryPredicateStepTypeDone) {
+      uint32_t len = 0;
+      const char* text = step.type == TSQueryPredicateStepTypeString
+                             ? ts_query_string_value_for_id(query_, step.value_id, &len)
+                             : ts_query_capture_name_for_id(query_, step.value_id, &len);
+      current.push_back({step.type, std::string_view(text, len), step.value_id});
+      continue;
     }
+    if (current.empty() || current[0].type != TSQueryPredicateStepTypeString)
+      out.bad("predicate without a name");
+    std::string_view op = current[0].text;
+    const PredicateFamily* family = nullptr;
+    for (const auto& f : kPredicateFamilies)
+      if (f.owns(op)) family = &f;
+    if (family == nullptr) out.bad("unknown predicate #" + std::string(op));
+    family->decode(out, op, Args(current).subspan(1));
+    current.clear();
   }
 }
 
@@ -366,10 +409,15 @@ std::string_view Query::capture_name(uint32_t id) const {
   return std::string_view(text, len);
 }
 
-std::optional<std::string_view> Query::property(uint32_t pattern, std::string_view key) const {
-  for (const auto& p : properties_[pattern])
-    if (p.key == key) return std::string_view(p.value);
-  return std::nullopt;
+void Query::expect_capture(uint32_t id, std::string_view name) const {
+  if (id >= capture_count() || capture_name(id) != name)
+    panic("query should compile: " + name_ + ": capture " + std::to_string(id) + " should be @" +
+          std::string(name));
+}
+
+void bad_properties(const Query& query, uint32_t pattern, std::string_view what) {
+  panic("query should define valid properties: " + std::string(query.name()) + " pattern " +
+        std::to_string(pattern) + ": " + std::string(what));
 }
 
 std::span<const TextPredicate> Query::text_predicates(uint32_t pattern) const {
