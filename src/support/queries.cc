@@ -1,7 +1,6 @@
 #include "support/queries.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "support/regex.h"
 
 #include <algorithm>
 #include <array>
@@ -10,184 +9,6 @@
 #include <mutex>
 
 namespace vorel::support {
-
-namespace {
-
-// White_Space without any other property: what `\s` means in the query dialect.
-constexpr std::string_view kWhiteSpaceItems =
-    "\\x{09}-\\x{0D}\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
-    "\\x{202F}\\x{205F}\\x{3000}";
-
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Translates one escape starting at p[i] == '\\'. Returns the PCRE2 text and
-// whether it stands for a set that cannot sit inside a bracket (\S).
-struct Escape {
-  std::string text;
-  bool negated_set = false;
-  bool set = false;
-};
-
-Escape translate_escape(std::string_view p, size_t& i) {
-  // p[i] is the backslash.
-  if (i + 1 >= p.size()) {
-    ++i;
-    return {"\\\\"};
-  }
-  char c = p[i + 1];
-  if (c == 'u' && i + 6 <= p.size() &&
-      is_hex(p[i + 2]) && is_hex(p[i + 3]) && is_hex(p[i + 4]) && is_hex(p[i + 5])) {
-    std::string out = "\\x{" + std::string(p.substr(i + 2, 4)) + "}";
-    i += 6;
-    return {out};
-  }
-  i += 2;
-  if (c == 's') return {std::string(kWhiteSpaceItems), false, true};
-  if (c == 'S') return {std::string(kWhiteSpaceItems), true, true};
-  return {std::string("\\") + c};
-}
-
-std::string translate_class(std::string_view p, size_t& i);
-
-// Parses a bracket class starting at p[i] == '[' and returns an equivalent
-// PCRE2 expression matching one character.
-std::string translate_class(std::string_view p, size_t& i) {
-  ++i;  // '['
-  bool negated = false;
-  if (i < p.size() && p[i] == '^') {
-    negated = true;
-    ++i;
-  }
-  // Operands separated by "&&"; each is a union of flat items and sub-sets.
-  std::vector<std::string> operands;
-  std::string flat;
-  std::vector<std::string> alternatives;
-  bool first = true;
-  auto finish_operand = [&] {
-    std::string expr;
-    std::vector<std::string> parts;
-    if (!flat.empty()) parts.push_back("[" + flat + "]");
-    for (auto& a : alternatives) parts.push_back(a);
-    if (parts.empty()) {
-      expr = "(?!)";
-    } else if (parts.size() == 1) {
-      expr = parts[0];
-    } else {
-      expr = "(?:";
-      for (size_t k = 0; k < parts.size(); ++k) expr += (k ? "|" : "") + parts[k];
-      expr += ")";
-    }
-    operands.push_back(expr);
-    flat.clear();
-    alternatives.clear();
-  };
-  while (i < p.size()) {
-    char c = p[i];
-    if (c == ']' && !first) {
-      ++i;
-      break;
-    }
-    first = false;
-    if (c == '&' && i + 1 < p.size() && p[i + 1] == '&') {
-      finish_operand();
-      i += 2;
-      continue;
-    }
-    if (c == '[' && i + 1 < p.size() && p[i + 1] != ':') {
-      alternatives.push_back(translate_class(p, i));
-      continue;
-    }
-    if (c == '\\') {
-      Escape e = translate_escape(p, i);
-      if (e.negated_set) {
-        alternatives.push_back("[^" + e.text + "]");
-      } else {
-        flat += e.text;
-      }
-      continue;
-    }
-    if (c == '[' || c == ']') {
-      flat += '\\';
-      flat += c;
-      ++i;
-      continue;
-    }
-    flat += c;
-    ++i;
-  }
-  finish_operand();
-  std::string positive;
-  if (operands.size() == 1) {
-    positive = operands[0];
-  } else {
-    positive = "(?:";
-    for (size_t k = 0; k + 1 < operands.size(); ++k) positive += "(?=" + operands[k] + ")";
-    positive += operands.back() + ")";
-  }
-  if (!negated) return positive;
-  // A simple bracket negates in place; anything else through a lookahead.
-  if (operands.size() == 1 && positive.size() >= 2 && positive[0] == '[' &&
-      positive[1] != '^' && positive.find("(?") == std::string::npos)
-    return "[^" + positive.substr(1);
-  return "(?:(?!" + positive + ")(?s:.))";
-}
-
-}  // namespace
-
-std::string translate_regex(std::string_view p) {
-  std::string out;
-  size_t i = 0;
-  while (i < p.size()) {
-    char c = p[i];
-    if (c == '\\') {
-      Escape e = translate_escape(p, i);
-      if (e.set)
-        out += (e.negated_set ? "[^" : "[") + e.text + "]";
-      else
-        out += e.text;
-    } else if (c == '[') {
-      out += translate_class(p, i);
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return out;
-}
-
-// A compiled regular expression shared by every run of its query.
-class Regex {
- public:
-  explicit Regex(std::string_view source) {
-    std::string translated = translate_regex(source);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
-                          PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF,
-                          &error, &offset, nullptr);
-    if (code_ == nullptr) {
-      std::array<PCRE2_UCHAR, 256> buffer{};
-      pcre2_get_error_message(error, buffer.data(), buffer.size());
-      panic("query should compile: regular expression " + std::string(source) + ": " +
-            reinterpret_cast<const char*>(buffer.data()));
-    }
-    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);  // falls back to the interpreter on failure
-  }
-  ~Regex() { pcre2_code_free(code_); }
-  Regex(const Regex&) = delete;
-  Regex& operator=(const Regex&) = delete;
-
-  bool search(std::string_view text, pcre2_match_data* data) const {
-    int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                         data, nullptr);
-    return rc >= 0;
-  }
-
- private:
-  pcre2_code* code_ = nullptr;
-};
 
 enum class TextPredicateKind { Eq, NotEq, Match, NotMatch, AnyOf, NotAnyOf };
 
@@ -201,11 +22,10 @@ class TextPredicate {
 };
 
 struct QueryRun::Scratch {
-  pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+  RegexMatch data;
   // The cursor keeps a pointer to its options for the whole run, so they
   // must live as long as the cursor, not on the constructor's stack.
   TSQueryCursorOptions cursor_options{};
-  ~Scratch() { pcre2_match_data_free(data); }
 };
 
 namespace {
@@ -286,6 +106,12 @@ struct PatternTables {
 
 using Args = std::span<const StepView>;
 
+std::shared_ptr<const Regex> compile_predicate_regex(const PatternTables& out, std::string_view source) {
+  auto regex = Regex::compile(source);
+  if (!regex) out.bad("regular expression " + std::string(source) + ": " + regex.error().message());
+  return std::move(*regex);
+}
+
 void decode_set(PatternTables& out, std::string_view, Args args) {
   if (args.empty() || args.size() > 2) out.bad("#set! arity");
   for (const auto& a : args)
@@ -314,7 +140,7 @@ void decode_text(PatternTables& out, std::string_view op, Args args) {
   bool single = kind != TextPredicateKind::AnyOf && kind != TextPredicateKind::NotAnyOf;
   if (single && predicate.strings.size() != 1) out.bad("#" + std::string(op) + " takes one value");
   if (kind == TextPredicateKind::Match || kind == TextPredicateKind::NotMatch)
-    predicate.regex = std::make_shared<const Regex>(predicate.strings[0]);
+    predicate.regex = compile_predicate_regex(out, predicate.strings[0]);
   out.text.push_back(std::move(predicate));
 }
 

@@ -210,8 +210,4 @@ class QueryRun {
 /// Foo.bar, .java -> .java; none for "", "." and "..".
 std::optional<std::string_view> file_stem_for_predicate(std::string_view path);
 
-/// Translates a pattern of the query dialect (`\uXXXX`, class intersection
-/// `[a&&[^b]]`, Unicode `\s`) into PCRE2 syntax. Exposed for tests.
-std::string translate_regex(std::string_view pattern);
-
 }  // namespace vorel::support

@@ -1,5 +1,7 @@
 #include "support/queries.h"
 
+#include "support/regex.h"
+
 #include <memory>
 #include <string>
 #include <thread>

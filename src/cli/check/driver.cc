@@ -86,12 +86,9 @@ class CheckWorker : public Visitor {
     std::vector<support::Finding> findings;
     std::string source = std::move(*text);
     if (!settings_.fix) {
-      parser_.reset();
-      auto tree = parser_.parse(source);
-      if (!tree) return support::fail(tree.error());
-      auto found = support::evaluate(*tree, source, support::never_cancelled(), options);
-      if (!found) return support::fail(found.error());
-      findings = std::move(*found);
+      auto checked = support::check_text(parser_, source, options);
+      if (!checked) return support::fail(checked.error());
+      findings = std::move(checked->findings);
     } else {
       auto fixed = support::fix_loop(parser_, std::move(source), options);
       if (!fixed) return support::fail(fixed.error());

@@ -16,15 +16,8 @@ constexpr Level kLevelOfSeverity[] = {Level::Error, Level::Warning, Level::Info,
 
 // The first ill-formed byte sequence of `text`, reported like a decoder would.
 support::Result<> check_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t at = pos;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-    } else if (!support::decode_utf8(text, pos)) {
-      return support::fail("invalid utf-8 sequence from index " + std::to_string(at));
-    }
-  }
+  if (auto at = support::first_invalid_utf8(text))
+    return support::fail("invalid utf-8 sequence from index " + std::to_string(*at));
   return {};
 }
 
