@@ -7,6 +7,7 @@
 #include "support/walk.h"
 #include "support/channel.h"
 #include "support/file_io.h"
+#include "support/path.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -46,12 +47,12 @@ support::Error zip_failure(zip_error_t* error) {
 // The type name of one archive entry, if it names a top-level class.
 std::optional<std::string> class_entry_name(std::string_view entry) {
   if (entry.empty() || entry.back() == '/') return std::nullopt;  // a directory
-  std::size_t slash = entry.rfind('/');
-  std::string_view file = slash == std::string_view::npos ? entry : entry.substr(slash + 1);
-  std::string_view dir = slash == std::string_view::npos ? std::string_view() : entry.substr(0, slash);
-  std::size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || file.substr(dot + 1) != "class") return std::nullopt;
-  std::string_view stem = file.substr(0, dot);
+  std::string_view file = support::file_name(entry);
+  std::string_view dir = entry.substr(0, entry.size() - file.size());
+  if (!dir.empty()) dir.remove_suffix(1);  // the slash
+  auto parts = support::split_extension(file);
+  if (!parts || parts->extension != "class") return std::nullopt;
+  std::string_view stem = parts->stem;
   if (stem.find('$') != std::string_view::npos || stem == "module-info" || stem == "package-info")
     return std::nullopt;
   std::string name(dir);
@@ -84,13 +85,11 @@ class ScanVisitor : public support::Visitor {
 
  private:
   support::Result<> scan_file(const support::WalkEntry& entry) {
-    std::string_view path = entry.path;
-    std::size_t slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    std::size_t dot = name.rfind('.');
-    if (name == ".." || dot == std::string_view::npos || dot == 0) return {};
-    std::string_view extension = name.substr(dot + 1);
-    std::string stem = support::utf8_lossy(name.substr(0, dot));
+    std::string_view name = support::file_name(entry.path);
+    auto parts = support::split_extension(name);
+    if (name == ".." || !parts) return {};
+    std::string_view extension = parts->extension;
+    std::string stem = support::utf8_lossy(parts->stem);
     if (extension == "java") {
       auto text = support::read_file(entry.path);
       if (!text) return support::fail(std::move(text.error()));

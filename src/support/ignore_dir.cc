@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "support/file_io.h"
+#include "support/path.h"
 
 namespace vorel::support {
 
@@ -37,13 +38,6 @@ Gitignore load(const std::string& path, std::vector<support::Error>& errors) {
     return {};
   }
   return Gitignore(*text);
-}
-
-std::string join(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -104,9 +98,9 @@ void IgnoreFiles::note(std::string_view name) {
 IgnoreFiles IgnoreFiles::probe(const std::string& dir) {
   struct stat st;
   IgnoreFiles files;
-  files.ignore = ::stat(join(dir, ".ignore").c_str(), &st) == 0;
-  files.gitignore = ::stat(join(dir, ".gitignore").c_str(), &st) == 0;
-  files.git = ::stat(join(dir, ".git").c_str(), &st) == 0;
+  files.ignore = ::stat(join_path(dir, ".ignore").c_str(), &st) == 0;
+  files.gitignore = ::stat(join_path(dir, ".gitignore").c_str(), &st) == 0;
+  files.git = ::stat(join_path(dir, ".git").c_str(), &st) == 0;
   return files;
 }
 
@@ -118,10 +112,10 @@ std::shared_ptr<const IgnoreDir> IgnoreDir::enter(std::shared_ptr<const IgnoreDi
   node->strip_ = dir.size() + (dir.ends_with('/') ? 0 : 1);
   node->has_git_ = files.git;
   node->in_repository_ = files.git || (parent && parent->in_repository_);
-  if (files.ignore) node->ignore_ = load(join(dir, ".ignore"), errors);
+  if (files.ignore) node->ignore_ = load(join_path(dir, ".ignore"), errors);
   // A .gitignore outside every repository is never consulted, so not read.
-  if (files.gitignore && node->in_repository_) node->gitignore_ = load(join(dir, ".gitignore"), errors);
-  if (files.git) node->exclude_ = load(join(dir, ".git/info/exclude"), errors);
+  if (files.gitignore && node->in_repository_) node->gitignore_ = load(join_path(dir, ".gitignore"), errors);
+  if (files.git) node->exclude_ = load(join_path(dir, ".git/info/exclude"), errors);
   node->parent_ = std::move(parent);
   node->global_ = std::move(global);
   return node;

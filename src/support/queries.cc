@@ -1,5 +1,6 @@
 #include "support/queries.h"
 
+#include "support/path.h"
 #include "support/regex.h"
 
 #include <algorithm>
@@ -277,12 +278,10 @@ const CancelFlag& never_cancelled() {
 }
 
 std::optional<std::string_view> file_stem_for_predicate(std::string_view path) {
-  size_t slash = path.find_last_of('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::string_view name = file_name(path);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return name;
-  return name.substr(0, dot);
+  auto parts = split_extension(name);
+  return parts ? parts->stem : name;
 }
 
 namespace {

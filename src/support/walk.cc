@@ -16,6 +16,7 @@
 #include "support/gitignore.h"
 #include "support/ignore_dir.h"
 #include "support/overrides.h"
+#include "support/path.h"
 
 namespace vorel::support {
 
@@ -43,15 +44,6 @@ Kind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return Kind::File;
   if (S_ISDIR(mode)) return Kind::Dir;
   return Kind::Other;  // symbolic links (never followed), fifos, devices, sockets
-}
-
-std::string join(std::string_view dir, std::string_view name) {
-  std::string out;
-  out.reserve(dir.size() + 1 + name.size());
-  out.append(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out.append(name);
-  return out;
 }
 
 class Walk {
@@ -186,7 +178,7 @@ class Walk {
     for (const Child& child : children) {
       if (quitting()) return;
       bool is_dir = child.kind == Kind::Dir;
-      std::string path = join(work.path, child.name);
+      std::string path = join_path(work.path, child.name);
       if (!admitted(path, child.name, is_dir, *ignores)) continue;
       push(Work{std::move(path), work.depth + 1, is_dir ? ignores : nullptr, false, !is_dir});
     }
