@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,17 +115,10 @@ class CheckWorker : public Visitor {
   bool channel_closed_ = false;
 };
 
-std::string severity_list(const CheckCounters& c) {
-  return "Error:" + std::to_string(c.errors) + " Warning:" + std::to_string(c.warnings) +
-         " Info:" + std::to_string(c.infos) + " Hint:" + std::to_string(c.hints);
-}
-
 }  // namespace
 
 support::Result<> run_check(const CheckCommand& command) {
   auto start = std::chrono::steady_clock::now();
-  // A closed standard output must surface as a write error, not kill us.
-  std::signal(SIGPIPE, SIG_IGN);
 
   std::vector<std::string> paths = command.files;
   if (paths.empty()) paths.push_back(".");
@@ -163,28 +155,11 @@ support::Result<> run_check(const CheckCommand& command) {
 
   CheckCounters total;
   while (auto c = counter_rx.recv()) total += *c;
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  std::string ms =
-      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-
-  uint64_t problems = total.problems();
-  std::string files = std::to_string(total.files);
-  std::string fixed = std::to_string(total.fixed);
-  if (problems == 0) {
-    if (total.files == 0) return support::fail("Found no java files to check");
-    if (total.fixed == 0)
-      support::write_error_line("Success: No problems found in " + files + " files / " + ms + " ms");
-    else
-      support::write_error_line("Success: No problems remain in " + files + " files / " + ms + " ms [" +
-                       fixed + " fixed]");
-    return {};
-  }
-  std::string count = std::to_string(problems);
-  if (total.fixed == 0)
-    return support::fail("Found " + count + " problems in " + files + " files / " + ms + " ms [" +
-                         severity_list(total) + "]");
-  return support::fail(count + " problems remain in " + files + " files / " + ms + " ms [" +
-                       severity_list(total) + "] [" + fixed + " fixed]");
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  Summary summary = summary_line(total, elapsed);
+  if (!summary.success) return support::fail(std::move(summary.text));
+  support::write_error_line(summary.text);
+  return {};
 }
 
 }  // namespace vorel::cli

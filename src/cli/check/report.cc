@@ -151,4 +151,31 @@ support::Result<> report_file(CheckCounters& counters, std::string_view display_
                      [](uint32_t index) { return report_rule(support::rule_at(index)); });
 }
 
+namespace {
+
+std::string severity_list(const CheckCounters& c) {
+  return "Error:" + std::to_string(c.errors) + " Warning:" + std::to_string(c.warnings) +
+         " Info:" + std::to_string(c.infos) + " Hint:" + std::to_string(c.hints);
+}
+
+}  // namespace
+
+Summary summary_line(const CheckCounters& totals, std::chrono::milliseconds elapsed) {
+  std::string ms = std::to_string(elapsed.count());
+  std::string files = std::to_string(totals.files);
+  std::string fixed = std::to_string(totals.fixed);
+  uint64_t problems = totals.problems();
+  if (problems == 0) {
+    if (totals.files == 0) return {false, "Found no java files to check"};
+    if (totals.fixed == 0) return {true, "Success: No problems found in " + files + " files / " + ms + " ms"};
+    return {true, "Success: No problems remain in " + files + " files / " + ms + " ms [" + fixed + " fixed]"};
+  }
+  std::string count = std::to_string(problems);
+  if (totals.fixed == 0)
+    return {false, "Found " + count + " problems in " + files + " files / " + ms + " ms [" +
+                       severity_list(totals) + "]"};
+  return {false, count + " problems remain in " + files + " files / " + ms + " ms [" +
+                     severity_list(totals) + "] [" + fixed + " fixed]"};
+}
+
 }  // namespace vorel::cli
