@@ -6,7 +6,7 @@ namespace vorel::support {
 
 namespace {
 
-enum class Wild { IgnoreMatch, NoMatch, AbortAll, AbortToStarStar };
+enum class Wild { Match, NoMatch, AbortAll, AbortToStarStar };
 
 bool is_glob_special(unsigned char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 
@@ -43,6 +43,10 @@ const NamedClass* find_named_class(std::string_view name) {
     if (name == c.name) return &c;
   return nullptr;
 }
+
+// match_class and dowild stay long on purpose: they follow git's wildmatch.c
+// line for line (same names, same order of tests), which is what lets a
+// reader check them against git's own code and its test table.
 
 // A bracket expression starting at pat[p] == '['. On return `p` is at the
 // closing ']'. AbortAll for an unterminated or malformed class.
@@ -87,7 +91,7 @@ Wild match_class(std::string_view pat, std::size_t& p, unsigned char tc, bool pa
     }
   } while (prev = pc, (pc = byte_at(pat, ++p)) != ']');
   if (matched == negated || (pathname && tc == '/')) return Wild::NoMatch;
-  return Wild::IgnoreMatch;
+  return Wild::Match;
 }
 
 Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::size_t t,
@@ -106,7 +110,7 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
         continue;
       case '[': {
         Wild w = match_class(pat, p, tc, pathname);
-        if (w != Wild::IgnoreMatch) return w;
+        if (w != Wild::Match) return w;
         continue;
       }
       case '*':
@@ -129,8 +133,8 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
       } else if ((first_star == 0 || pat[first_star - 1] == '/') &&
                  (next == 0 || next == '/' || (next == '\\' && byte_at(pat, p + 1) == '/'))) {
         // "a/**/b" also matches "a/b": try the rest with no directory at all.
-        if (next == '/' && dowild(pat, p + 1, text, t, pathname) == Wild::IgnoreMatch)
-          return Wild::IgnoreMatch;
+        if (next == '/' && dowild(pat, p + 1, text, t, pathname) == Wild::Match)
+          return Wild::Match;
         match_slash = true;
       } else {
         match_slash = false;
@@ -142,7 +146,7 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
     unsigned char next = byte_at(pat, p);
     if (next == 0) {
       if (!match_slash && text.find('/', t) != std::string_view::npos) return Wild::NoMatch;
-      return Wild::IgnoreMatch;
+      return Wild::Match;
     }
     if (!match_slash && next == '/') {
       // One star before a slash eats exactly one path component.
@@ -170,7 +174,7 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
     }
     return Wild::AbortAll;
   }
-  return t < text.size() ? Wild::NoMatch : Wild::IgnoreMatch;
+  return t < text.size() ? Wild::NoMatch : Wild::Match;
 }
 
 std::size_t literal_prefix_length(std::string_view glob) {
@@ -200,7 +204,7 @@ std::string_view trim_trailing_spaces(std::string_view line) {
 }  // namespace
 
 bool wildmatch(std::string_view pattern, std::string_view text, bool pathname) {
-  return dowild(pattern, 0, text, 0, pathname) == Wild::IgnoreMatch;
+  return dowild(pattern, 0, text, 0, pathname) == Wild::Match;
 }
 
 Gitignore::Gitignore(std::string_view text) {
