@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include "e2e/run_vorel.h"
+#include "support/temp_dir.h"
 
 namespace vorel::lsp {
 namespace {
@@ -72,12 +72,8 @@ TEST(WorkspaceIndexTest, ArchiveTypeNames) {
   }
 }
 
-class ScanTest : public ::testing::Test {
+class ScanTest : public test::IsolatedHomeTest {
  protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  }
   NameTable scan(const std::vector<std::string>& rel_roots) {
     std::vector<std::string> roots;
     for (const auto& r : rel_roots) roots.push_back(tree_ / r);
@@ -89,7 +85,7 @@ class ScanTest : public ::testing::Test {
     EXPECT_TRUE(index);
     return index ? index->names : NameTable{};
   }
-  TempDir home_, tree_;
+  TempDir tree_;
   std::mutex problems_mutex_;  // guards problems_: the sink runs on walker threads
   std::vector<std::string> problems_;
 };

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/run_vorel.h"
+#include "support/temp_dir.h"
 
 namespace vorel::support {
 namespace {

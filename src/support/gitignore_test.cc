@@ -12,16 +12,8 @@ namespace {
 using test::TempDir;
 
 // Runs git with a private home so that no user configuration leaks in.
-class GitOracle : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  }
-
-  TempDir home_;
-};
+// git itself is the oracle; neither may see this machine's git configuration.
+class GitOracle : public test::IsolatedHomeTest {};
 
 struct Case {
   std::string ignore;              // the .gitignore text

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/run_vorel.h"
+#include "support/temp_dir.h"
 
 namespace vorel::support {
 namespace {
@@ -59,13 +59,8 @@ class Recorder : public Visitor {
   std::thread::id caller_;
 };
 
-class WalkTest : public ::testing::Test {
+class WalkTest : public test::IsolatedHomeTest {
  protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  }
-
   // Walks and returns the sorted entries, paths shown relative to the tree
   // and directories ending in "/".
   std::vector<std::string> walk(WalkOptions options, Recorder::Policy policy = nullptr) {
@@ -97,7 +92,7 @@ class WalkTest : public ::testing::Test {
     return o;
   }
 
-  TempDir home_, tree_;
+  TempDir tree_;
   Seen seen_;
 };
 

@@ -15,13 +15,9 @@
 namespace vorel::test {
 namespace {
 
-class AnalyzeTest : public ::testing::Test {
+class AnalyzeTest : public test::IsolatedHomeTest {
  protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  }
-  TempDir home_, tree_;
+  TempDir tree_;
 };
 
 bool is_success_line(const std::string& err) {
