@@ -1,0 +1,35 @@
+// One immutable text version of an open Java document: text, syntax tree and
+// line table. Built by the main loop (open and change) and shared by reference
+// counting with every job dispatched on it; nobody modifies it afterwards.
+// The tree is not thread-safe: a job that queries it takes `tree.copy()`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lsp/line_table.h"
+#include "support/result.h"
+#include "support/syntax.h"
+
+namespace vorel::lsp {
+
+struct Document {
+  std::string text;
+  int32_t version = 0;
+  support::Tree tree;
+  LineTable lines;
+  /// URI of the workspace folder holding the document, if any.
+  std::optional<std::string> folder;
+};
+
+using DocumentRef = std::shared_ptr<const Document>;
+
+/// Parses `text` from scratch into a new snapshot ("broken parser setup" when
+/// the parser gives no tree; the line table's error for oversized texts).
+support::Result<DocumentRef> parse_document(support::Parser& parser, std::string text,
+                                            int32_t version,
+                                            std::optional<std::string> folder = std::nullopt);
+
+}  // namespace vorel::lsp
