@@ -11,22 +11,21 @@ namespace vorel::support {
 
 namespace {
 
-struct NamedSeverity {
+// A property value and the enumerator it stands for.
+template <class E>
+struct Named {
   std::string_view name;
-  Severity severity;
+  E value;
 };
-constexpr std::array<NamedSeverity, 4> kSeverities{{
+
+constexpr std::array<Named<Severity>, 4> kSeverities{{
     {"error", Severity::Error},
     {"warn", Severity::Warn},
     {"info", Severity::Info},
     {"hint", Severity::Hint},
 }};
 
-struct NamedFixKind {
-  std::string_view name;
-  FixKind kind;
-};
-constexpr std::array<NamedFixKind, 5> kFixKinds{{
+constexpr std::array<Named<FixKind>, 5> kFixKinds{{
     {"escape_whitespace", FixKind::EscapeWhitespace},
     {"line_unwrap", FixKind::LineUnwrap},
     {"organize_imports", FixKind::OrganizeImports},
@@ -34,11 +33,7 @@ constexpr std::array<NamedFixKind, 5> kFixKinds{{
     {"to_upper", FixKind::ToUpper},
 }};
 
-struct NamedTrait {
-  std::string_view name;
-  TextTrait trait;
-};
-constexpr std::array<NamedTrait, 2> kTraits{{
+constexpr std::array<Named<TextTrait>, 2> kTraits{{
     {"non_ascii", TextTrait::NonAscii},
     {"static_import", TextTrait::StaticImport},
 }};
@@ -80,12 +75,12 @@ std::optional<Fix> decode_fix(uint32_t pattern, const RawRule& raw) {
     if (raw.fix_arg) bad_rule(pattern, "diagnostic.fix.arg without diagnostic.fix.kind");
     return std::nullopt;
   }
-  const NamedFixKind* kind = find_named(kFixKinds, *raw.fix_kind);
+  const Named<FixKind>* kind = find_named(kFixKinds, *raw.fix_kind);
   if (kind == nullptr) bad_rule(pattern, "unknown fix kind " + *raw.fix_kind);
   // Only a static fix carries a replacement text, and it always does.
-  if ((kind->kind == FixKind::Static) != raw.fix_arg.has_value())
+  if ((kind->value == FixKind::Static) != raw.fix_arg.has_value())
     bad_rule(pattern, "diagnostic.fix.arg goes with fix kind static only");
-  return Fix{kind->kind, raw.fix_arg.value_or("")};
+  return Fix{kind->value, raw.fix_arg.value_or("")};
 }
 
 std::optional<Prefilter> decode_prefilter(uint32_t pattern, const RawRule& raw) {
@@ -96,9 +91,9 @@ std::optional<Prefilter> decode_prefilter(uint32_t pattern, const RawRule& raw) 
     prefilter.needle = *raw.needle;
   }
   if (raw.trait) {
-    const NamedTrait* trait = find_named(kTraits, *raw.trait);
+    const Named<TextTrait>* trait = find_named(kTraits, *raw.trait);
     if (trait == nullptr) bad_rule(pattern, "unknown prefilter trait " + *raw.trait);
-    prefilter.trait = trait->trait;
+    prefilter.trait = trait->value;
   }
   return prefilter;
 }
@@ -107,7 +102,7 @@ Rule decode_rule(const Query& query, uint32_t pattern) {
   RawRule raw = decode_pattern_properties<RawRule>(query, pattern, kFields);
   if (!raw.name || !raw.title || !raw.help || !raw.severity)
     bad_rule(pattern, "name, title, help and severity are required");
-  const NamedSeverity* severity = find_named(kSeverities, *raw.severity);
+  const Named<Severity>* severity = find_named(kSeverities, *raw.severity);
   if (severity == nullptr) bad_rule(pattern, "unknown severity " + *raw.severity);
 
   Rule rule;
@@ -116,7 +111,7 @@ Rule decode_rule(const Query& query, uint32_t pattern) {
   rule.help = std::move(*raw.help);
   rule.label = std::move(raw.label);
   rule.context_label = std::move(raw.context_label);
-  rule.severity = severity->severity;
+  rule.severity = severity->value;
   rule.fix = decode_fix(pattern, raw);
   rule.prefilter = decode_prefilter(pattern, raw);
   return rule;
@@ -162,8 +157,8 @@ const Rule& rule_at(std::size_t index) {
 }
 
 std::string_view severity_name(Severity severity) {
-  for (const NamedSeverity& s : kSeverities)
-    if (s.severity == severity) return s.name;
+  for (const Named<Severity>& s : kSeverities)
+    if (s.value == severity) return s.name;
   panic("valid severity");
 }
 
