@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -49,7 +48,7 @@ support::Result<> run_analyze(const AnalyzeCommand& command) {
   }
   out += first ? "}\n}" : "\n  }\n}";
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-    return support::fail(std::string("cannot write the name table: ") + std::strerror(errno));
+    return support::fail(support::Error(support::os_error_text(errno)).context("cannot write the name table"));
   return {};
 }
 
