@@ -1,5 +1,6 @@
 #include "lsp/hover.h"
 
+#include <array>
 #include <vector>
 
 #include "support/text.h"
@@ -12,6 +13,12 @@ using nlohmann::json;
 
 // The HTML edition of the Java SE 26 language specification.
 constexpr std::string_view kJlsBase = "https://docs.oracle.com/javase/specs/jls/se26/html";
+
+// Semantic token type names in legend order; a local's role is the name of
+// its token type.
+constexpr std::array<std::string_view, 12> kLegendTypes = {
+    "decorator", "keyword",  "label",    "method", "modifier",      "namespace",
+    "operator",  "parameter", "property", "type",   "typeParameter", "variable"};
 
 enum class HoverKind { Spec, Reference, Bail };
 
@@ -97,7 +104,7 @@ const HoverQuery& hover_query() {
 }  // namespace
 
 support::Result<std::optional<Hover>> hover_at(const Document& doc, const support::Tree& tree,
-                                               uint32_t offset,
+                                               uint32_t offset, const LocalsTable& locals,
                                                const support::CancelFlag& cancel) {
   const HoverQuery& hq = hover_query();
   support::QueryRun run(hq.query, tree.root(), doc.text,
@@ -122,10 +129,19 @@ support::Result<std::optional<Hover>> hover_at(const Document& doc, const suppor
                                pattern.reference, *pattern.chapter},
                      range};
         break;
-      case HoverKind::Reference:
-        // Names are shown once the locals table is wired in; until then a
-        // name contributes nothing.
-        continue;
+      case HoverKind::Reference: {
+        const LocalDefinition* local = locals.resolve(text, range.start_byte);
+        // A name that is no local here (a member, a type) leaves the best
+        // answer as it was: `var` stays a contextual keyword.
+        if (local == nullptr) continue;
+        if (local->local_type >= kLegendTypes.size()) return support::fail("valid token type");
+        std::string_view type = local_type_text(*local, doc.text).value_or("var");
+        if (!support::is_valid_utf8(type)) return support::fail("invalid utf-8");
+        best = Hover{ReferenceHover{std::string(type), std::string(text),
+                                    kLegendTypes[local->local_type]},
+                     range};
+        break;
+      }
       case HoverKind::Bail:
         best.reset();
         break;
@@ -201,9 +217,11 @@ support::Result<json> handle_hover(const RequestContext& ctx) {
   if (!line || !character) return support::fail("invalid hover params");
 
   support::Tree tree = doc.tree.copy();
+  auto locals = build_locals(tree.root(), doc.text, ctx.cancel);
+  if (!locals) return support::fail(std::move(locals.error()));
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, {*line, *character});
   if (!offset) return support::fail(std::move(offset.error()));
-  auto found = hover_at(doc, tree, *offset, ctx.cancel);
+  auto found = hover_at(doc, tree, *offset, *locals, ctx.cancel);
   if (!found) return support::fail(std::move(found.error()));
   if (!*found) return json(nullptr);
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/document.h"
+#include "lsp/locals.h"
 #include "lsp/request.h"
 #include "support/queries.h"
 #include "support/result.h"
@@ -51,9 +52,10 @@ struct Hover {
 enum class MarkupKind { Markdown, PlainText };
 
 /// What to hover at byte `offset` of `doc` (null when nothing), given the
-/// tree to query (a copy of the document's tree owned by the caller).
+/// tree to query (a copy of the document's tree owned by the caller) and the
+/// locals table built from that tree.
 support::Result<std::optional<Hover>> hover_at(const Document& doc, const support::Tree& tree,
-                                               uint32_t offset,
+                                               uint32_t offset, const LocalsTable& locals,
                                                const support::CancelFlag& cancel);
 
 /// The hover text in the client's markup.

@@ -14,6 +14,15 @@ DocumentRef parse(std::string text) {
   return support::expect(parse_document(parser, std::move(text), 1), "test document");
 }
 
+// The hover at `offset` with the document's own locals table, as the
+// handler computes it.
+support::Result<std::optional<Hover>> hover_of(const Document& doc, uint32_t offset) {
+  support::Tree tree = doc.tree.copy();
+  auto locals = support::expect(build_locals(tree.root(), doc.text, support::never_cancelled()),
+                                "locals table");
+  return hover_at(doc, tree, offset, locals, support::never_cancelled());
+}
+
 // A hover in one line: the spec summary, or "type name: role" for a local.
 std::string describe(const HoverContent& content) {
   if (const auto* spec = std::get_if<SpecHover>(&content)) return std::string(spec->summary);
@@ -30,8 +39,7 @@ void check(const Case& c) {
   SCOPED_TRACE(c.code);
   testing::Annotated src(c.code);
   auto doc = parse(src.code());
-  support::Tree tree = doc->tree.copy();
-  auto got = hover_at(*doc, tree, src.point(), support::never_cancelled());
+  auto got = hover_of(*doc, src.point());
   ASSERT_TRUE(got) << got.error().message();
   if (std::string_view(c.expected).empty()) {
     EXPECT_FALSE(*got) << describe((*got)->content);
@@ -117,12 +125,52 @@ TEST(Hover, StatementFormsTheMostSpecificPatternWins) {
 
   // The two labelled and plain breaks differ in their descriptions only.
   auto doc = parse("class A { void f() { l: while (true) { break l; } } }");
-  support::Tree tree = doc->tree.copy();
-  auto got = hover_at(*doc, tree, static_cast<uint32_t>(doc->text.find("break")),
-                      support::never_cancelled());
+  auto got = hover_of(*doc, static_cast<uint32_t>(doc->text.find("break")));
   ASSERT_TRUE(got && *got);
   EXPECT_EQ(std::get<SpecHover>((**got).content).description,
             "Breaks to target: it is a `goto`.");
+}
+
+TEST(Hover, LocalsShowTypeNameAndRole) {
+  const Case cases[] = {
+      {"class A { int f(int count) { return ⟦cou‸nt⟧ + 1; } }", "int count: parameter"},
+      {"class A { int f(int ⟦cou‸nt⟧) { return count; } }", "int count: parameter"},
+      {"class A { void f(String... ⟦ar‸gs⟧) { } }", "String args: parameter"},
+      {"class A { Object f() { return x -> ⟦‸x⟧ + 1; } }", "var x: parameter"},
+      {"class A { Object f() { return (int a, int b) -> ⟦‸b⟧; } }", "int b: parameter"},
+      {"class A { void f() { var y = 1; g(⟦‸y⟧); } }", "var y: variable"},
+      {"class A { void f() { java.util.List<String> ys = g(); h(⟦y‸s⟧); } }",
+       "java.util.List<String> ys: variable"},
+      {"class A { void f() { for (int i = 0; ⟦‸i⟧ < 3; i++) { } } }", "int i: variable"},
+      {"class A { void f(java.util.List<String> xs) { for (String x : xs) g(⟦‸x⟧); } }",
+       "String x: variable"},
+      {"class A { void f() { try { } catch (java.io.IOException e) { g(⟦‸e⟧); } } }",
+       "java.io.IOException e: parameter"},
+      {"class A { void f(Object o) { if (!(o instanceof String s)) return; g(⟦‸s⟧); } }",
+       "String s: variable"},
+      {"record R(int x) { int twice() { return ⟦‸x⟧ * 2; } }", "int x: property"},
+      {"class A { <T> T f(⟦‸T⟧ t) { return t; } }", "var T: typeParameter"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Hover, NamesThatAreNoLocalHere) {
+  const Case cases[] = {
+      // The local's scope starts after its statement: the right `x` is the field.
+      {"class A { int x; void f() { int x = ‸x; } }", ""},
+      // A member access wins over the parameter of the same name.
+      {"class A { int count; A(int count) { this.cou‸nt = count; } }", ""},
+      {"class A { void f(int n) { obj.‸n(); } }", ""},
+      // Declared in a sibling block.
+      {"class A { void f() { { int k = 1; } { g(‸k); } } }", ""},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Hover, ReferenceTextsByteForByte) {
+  ReferenceHover count{"int", "count", "parameter"};
+  EXPECT_EQ(render_hover(count, MarkupKind::Markdown), "```java\nint count\n```\n---\n`parameter`\n");
+  EXPECT_EQ(render_hover(count, MarkupKind::PlainText), "int count\n---\nparameter\n");
 }
 
 TEST(Hover, NothingOnMembersSpacesAndOperators) {
@@ -176,8 +224,7 @@ TEST(Hover, QueryTextsReachTheHoverUnchanged) {
     SCOPED_TRACE(c.code);
     testing::Annotated src(c.code);
     auto doc = parse(src.code());
-    support::Tree tree = doc->tree.copy();
-    auto got = hover_at(*doc, tree, src.point(), support::never_cancelled());
+    auto got = hover_of(*doc, src.point());
     ASSERT_TRUE(got && *got);
     const auto& spec = std::get<SpecHover>((**got).content);
     EXPECT_EQ(spec.description, c.description);
