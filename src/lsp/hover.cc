@@ -104,7 +104,7 @@ const HoverQuery& hover_query() {
 }  // namespace
 
 support::Result<std::optional<Hover>> hover_at(const Document& doc, const support::Tree& tree,
-                                               uint32_t offset, const LocalsTable& locals,
+                                               uint32_t offset,
                                                const support::CancelFlag& cancel) {
   const HoverQuery& hq = hover_query();
   support::QueryRun run(hq.query, tree.root(), doc.text,
@@ -112,6 +112,7 @@ support::Result<std::optional<Hover>> hover_at(const Document& doc, const suppor
 
   std::optional<Hover> best;
   uint32_t best_pattern = 0;
+  std::optional<LocalsTable> locals;
   while (auto m = run.next_match()) {
     if (m->pattern < best_pattern) continue;
     auto node = m->capture(hq.range);
@@ -130,7 +131,15 @@ support::Result<std::optional<Hover>> hover_at(const Document& doc, const suppor
                      range};
         break;
       case HoverKind::Reference: {
-        const LocalDefinition* local = locals.resolve(text, range.start_byte);
+        // The locals table is built for the first name under the cursor
+        // only: it takes a query over the whole document, which a keyword
+        // hover has no use for.
+        if (!locals) {
+          auto built = build_locals(tree.root(), doc.text, cancel);
+          if (!built) return support::fail(std::move(built.error()));
+          locals = std::move(*built);
+        }
+        const LocalDefinition* local = locals->resolve(text, range.start_byte);
         // A name that is no local here (a member, a type) leaves the best
         // answer as it was: `var` stays a contextual keyword.
         if (local == nullptr) continue;
@@ -196,9 +205,12 @@ namespace {
 std::optional<uint32_t> read_u32(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
-  if (it == object.end() || !it->is_number_unsigned()) return std::nullopt;
-  uint64_t value = it->get<uint64_t>();
-  if (value > UINT32_MAX) return std::nullopt;
+  // A value built in C++ from an int is a signed integer even when it is
+  // not negative; the wire gives unsigned ones.
+  if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+  int64_t value = it->get<int64_t>();
+  if (it->is_number_unsigned() && it->get<uint64_t>() > UINT32_MAX) return std::nullopt;
+  if (value < 0 || value > int64_t{UINT32_MAX}) return std::nullopt;
   return static_cast<uint32_t>(value);
 }
 
@@ -217,11 +229,9 @@ support::Result<json> handle_hover(const RequestContext& ctx) {
   if (!line || !character) return support::fail("invalid hover params");
 
   support::Tree tree = doc.tree.copy();
-  auto locals = build_locals(tree.root(), doc.text, ctx.cancel);
-  if (!locals) return support::fail(std::move(locals.error()));
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, {*line, *character});
   if (!offset) return support::fail(std::move(offset.error()));
-  auto found = hover_at(doc, tree, *offset, *locals, ctx.cancel);
+  auto found = hover_at(doc, tree, *offset, ctx.cancel);
   if (!found) return support::fail(std::move(found.error()));
   if (!*found) return json(nullptr);
 

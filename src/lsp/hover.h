@@ -52,10 +52,11 @@ struct Hover {
 enum class MarkupKind { Markdown, PlainText };
 
 /// What to hover at byte `offset` of `doc` (null when nothing), given the
-/// tree to query (a copy of the document's tree owned by the caller) and the
-/// locals table built from that tree.
+/// tree to query (a copy of the document's tree owned by the caller). Names
+/// are resolved through the document's locals table, built from that tree
+/// when a name is under the cursor; its failures fail the hover.
 support::Result<std::optional<Hover>> hover_at(const Document& doc, const support::Tree& tree,
-                                               uint32_t offset, const LocalsTable& locals,
+                                               uint32_t offset,
                                                const support::CancelFlag& cancel);
 
 /// The hover text in the client's markup.

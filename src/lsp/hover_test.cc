@@ -14,13 +14,9 @@ DocumentRef parse(std::string text) {
   return support::expect(parse_document(parser, std::move(text), 1), "test document");
 }
 
-// The hover at `offset` with the document's own locals table, as the
-// handler computes it.
 support::Result<std::optional<Hover>> hover_of(const Document& doc, uint32_t offset) {
   support::Tree tree = doc.tree.copy();
-  auto locals = support::expect(build_locals(tree.root(), doc.text, support::never_cancelled()),
-                                "locals table");
-  return hover_at(doc, tree, offset, locals, support::never_cancelled());
+  return hover_at(doc, tree, offset, support::never_cancelled());
 }
 
 // A hover in one line: the spec summary, or "type name: role" for a local.

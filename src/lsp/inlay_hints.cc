@@ -175,9 +175,12 @@ support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
 std::optional<uint32_t> read_u32(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
-  if (it == object.end() || !it->is_number_unsigned()) return std::nullopt;
-  uint64_t value = it->get<uint64_t>();
-  if (value > UINT32_MAX) return std::nullopt;
+  // A value built in C++ from an int is a signed integer even when it is
+  // not negative; the wire gives unsigned ones.
+  if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+  int64_t value = it->get<int64_t>();
+  if (it->is_number_unsigned() && it->get<uint64_t>() > UINT32_MAX) return std::nullopt;
+  if (value < 0 || value > int64_t{UINT32_MAX}) return std::nullopt;
   return static_cast<uint32_t>(value);
 }
 
