@@ -1,8 +1,9 @@
 #include "lsp/hover.h"
 
-#include <array>
 #include <vector>
 
+#include "lsp/capabilities.h"
+#include "lsp/protocol.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -13,12 +14,6 @@ using nlohmann::json;
 
 // The HTML edition of the Java SE 26 language specification.
 constexpr std::string_view kJlsBase = "https://docs.oracle.com/javase/specs/jls/se26/html";
-
-// Semantic token type names in legend order; a local's role is the name of
-// its token type.
-constexpr std::array<std::string_view, 12> kLegendTypes = {
-    "decorator", "keyword",  "label",    "method", "modifier",      "namespace",
-    "operator",  "parameter", "property", "type",   "typeParameter", "variable"};
 
 enum class HoverKind { Spec, Reference, Bail };
 
@@ -112,7 +107,7 @@ support::Result<std::optional<Hover>> hover_at(const Document& doc, const suppor
 
   std::optional<Hover> best;
   uint32_t best_pattern = 0;
-  std::optional<LocalsTable> locals;
+  std::optional<support::Result<LocalsTable>> locals;
   while (auto m = run.next_match()) {
     if (m->pattern < best_pattern) continue;
     auto node = m->capture(hq.range);
@@ -134,20 +129,17 @@ support::Result<std::optional<Hover>> hover_at(const Document& doc, const suppor
         // The locals table is built for the first name under the cursor
         // only: it takes a query over the whole document, which a keyword
         // hover has no use for.
-        if (!locals) {
-          auto built = build_locals(tree.root(), doc.text, cancel);
-          if (!built) return support::fail(std::move(built.error()));
-          locals = std::move(*built);
-        }
-        const LocalDefinition* local = locals->resolve(text, range.start_byte);
+        if (!locals) locals.emplace(build_locals(tree.root(), doc.text, cancel));
+        if (!*locals) return support::fail(locals->error());
+        const LocalDefinition* local = (*locals)->resolve(text, range.start_byte);
         // A name that is no local here (a member, a type) leaves the best
         // answer as it was: `var` stays a contextual keyword.
         if (local == nullptr) continue;
-        if (local->local_type >= kLegendTypes.size()) return support::fail("valid token type");
+        if (local->local_type >= kTokenTypes.size()) return support::fail("valid token type");
         std::string_view type = local_type_text(*local, doc.text).value_or("var");
         if (!support::is_valid_utf8(type)) return support::fail("invalid utf-8");
         best = Hover{ReferenceHover{std::string(type), std::string(text),
-                                    kLegendTypes[local->local_type]},
+                                    kTokenTypes[local->local_type]},
                      range};
         break;
       }
@@ -202,18 +194,6 @@ MarkupKind hover_markup(const ServerState& state) {
 
 namespace {
 
-std::optional<uint32_t> read_u32(const json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  // A value built in C++ from an int is a signed integer even when it is
-  // not negative; the wire gives unsigned ones.
-  if (it == object.end() || !it->is_number_integer()) return std::nullopt;
-  int64_t value = it->get<int64_t>();
-  if (it->is_number_unsigned() && it->get<uint64_t>() > UINT32_MAX) return std::nullopt;
-  if (value < 0 || value > int64_t{UINT32_MAX}) return std::nullopt;
-  return static_cast<uint32_t>(value);
-}
-
 json lsp_range_json(const LspRange& r) {
   return {{"start", {{"line", r.start.line}, {"character", r.start.character}}},
           {"end", {{"line", r.end.line}, {"character", r.end.character}}}};
@@ -223,13 +203,14 @@ json lsp_range_json(const LspRange& r) {
 
 support::Result<json> handle_hover(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  auto it = ctx.params.is_object() ? ctx.params.find("position") : ctx.params.end();
-  auto line = it != ctx.params.end() ? read_u32(*it, "line") : std::nullopt;
-  auto character = it != ctx.params.end() ? read_u32(*it, "character") : std::nullopt;
-  if (!line || !character) return support::fail("invalid hover params");
+  static const json kAbsent;
+  auto position = read_position(ctx.params.is_object() && ctx.params.contains("position")
+                                    ? ctx.params["position"]
+                                    : kAbsent);
+  if (!position) return support::fail(std::move(position.error()));
 
   support::Tree tree = doc.tree.copy();
-  auto offset = position_to_offset(doc.lines, ctx.state.encoding, {*line, *character});
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
   if (!offset) return support::fail(std::move(offset.error()));
   auto found = hover_at(doc, tree, *offset, ctx.cancel);
   if (!found) return support::fail(std::move(found.error()));

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "lsp/protocol.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -172,29 +173,12 @@ support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
   return out;
 }
 
-std::optional<uint32_t> read_u32(const json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  // A value built in C++ from an int is a signed integer even when it is
-  // not negative; the wire gives unsigned ones.
-  if (it == object.end() || !it->is_number_integer()) return std::nullopt;
-  int64_t value = it->get<int64_t>();
-  if (it->is_number_unsigned() && it->get<uint64_t>() > UINT32_MAX) return std::nullopt;
-  if (value < 0 || value > int64_t{UINT32_MAX}) return std::nullopt;
-  return static_cast<uint32_t>(value);
-}
-
-std::optional<LspPosition> read_position(const json& object) {
-  auto line = read_u32(object, "line");
-  auto character = read_u32(object, "character");
-  if (!line || !character) return std::nullopt;
-  return LspPosition{*line, *character};
-}
-
-const json* member(const json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+// The member `key` of the params, or null for readers to reject.
+const json& member(const json& params, const char* key) {
+  static const json kAbsent;
+  if (!params.is_object()) return kAbsent;
+  auto it = params.find(key);
+  return it == params.end() ? kAbsent : *it;
 }
 
 support::Result<json> encode_hints(const std::vector<InlayHint>& hints, const Document& doc,
@@ -225,18 +209,12 @@ HintMode request_mode(const ServerState& state) {
 
 support::Result<json> handle_inlay_hint(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  const json* text_document = member(ctx.params, "textDocument");
-  const json* uri = text_document ? member(*text_document, "uri") : nullptr;
-  const json* range = member(ctx.params, "range");
-  if (uri == nullptr || !uri->is_string() || range == nullptr)
-    return support::fail("invalid inlay hint params");
-  const json* start_json = member(*range, "start");
-  const json* end_json = member(*range, "end");
-  auto start = start_json ? read_position(*start_json) : std::nullopt;
-  auto end = end_json ? read_position(*end_json) : std::nullopt;
-  if (!start || !end) return support::fail("invalid inlay hint params");
+  auto uri = read_text_document_uri(ctx.params);
+  if (!uri) return support::fail(std::move(uri.error()));
+  auto range = read_range(member(ctx.params, "range"));
+  if (!range) return support::fail(std::move(range.error()));
 
-  auto span = lsp_range_to_span(ctx.state.encoding, LspRange{*start, *end}, doc.lines);
+  auto span = lsp_range_to_span(ctx.state.encoding, *range, doc.lines);
   // A reversed range would make the cursor ignore its bounds.
   if (!span || span->start_offset > span->end_offset) return support::fail("valid range");
 
@@ -249,12 +227,10 @@ support::Result<json> handle_inlay_hint(const RequestContext& ctx) {
 
 support::Result<json> handle_inlay_hint_resolve(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  const json* data = member(ctx.params, "data");
-  const json* uri = data ? member(*data, "uri") : nullptr;
-  if (uri == nullptr || !uri->is_string()) return support::fail("data should be preserved");
-  const json* position_json = member(ctx.params, "position");
-  auto position = position_json ? read_position(*position_json) : std::nullopt;
-  if (!position) return support::fail("valid position");
+  auto data = read_resolve_data(ctx.params);
+  if (!data) return support::fail(std::move(data.error()));
+  auto position = read_position(member(ctx.params, "position"));
+  if (!position) return support::fail(std::move(position.error()));
 
   auto column =
       character_to_column(doc.lines, ctx.state.encoding, position->line, position->character);
@@ -266,7 +242,7 @@ support::Result<json> handle_inlay_hint_resolve(const RequestContext& ctx) {
   auto hints = inlay_hints(doc, {p == 0 ? 0 : p - 1, p}, HintMode::Eager, ctx.cancel);
   if (!hints) return support::fail(std::move(hints.error()));
   if (hints->empty()) return support::fail("matching inlay hint");
-  json fresh_data = {{"uri", *uri}, {"version", doc.version}};
+  json fresh_data = {{"uri", data->uri}, {"version", doc.version}};
   return encode_hint(hints->back(), doc, ctx.state.encoding, fresh_data);
 }
 
