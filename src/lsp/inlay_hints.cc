@@ -1,5 +1,6 @@
 #include "lsp/inlay_hints.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -241,9 +242,13 @@ support::Result<json> handle_inlay_hint_resolve(const RequestContext& ctx) {
 
   auto hints = inlay_hints(doc, {p == 0 ? 0 : p - 1, p}, HintMode::Eager, ctx.cancel);
   if (!hints) return support::fail(std::move(hints.error()));
-  if (hints->empty()) return support::fail("matching inlay hint");
+  // The span also touches a `}` that starts at p (as in `}}`), whose hint
+  // sits one character further on: only a hint placed at p is this one.
+  auto at_p = std::find_if(hints->rbegin(), hints->rend(),
+                           [&](const InlayHint& h) { return h.anchor.end_byte == p; });
+  if (at_p == hints->rend()) return support::fail("matching inlay hint");
   json fresh_data = {{"uri", data->uri}, {"version", doc.version}};
-  return encode_hint(hints->back(), doc, ctx.state.encoding, fresh_data);
+  return encode_hint(*at_p, doc, ctx.state.encoding, fresh_data);
 }
 
 }  // namespace vorel::lsp

@@ -327,6 +327,19 @@ TEST(InlayHintHandlers, LazyClientResolvesTheSameHintInFull) {
   EXPECT_EQ((*resolved)["data"], hint["data"]);
 }
 
+// Resolving the method's hint after an edit joined its `}` with the class's
+// answered the class's hint, one character further on.
+TEST(InlayHintHandlers, ResolveNeverAnswersAHintAtAnotherPosition) {
+  HandlerFixture f("class A {\n  void foo() {\n  }}\n", json::object());
+  json data = {{"uri", "file:///A.java"}, {"version", 7}};
+  auto method = f.resolve({{"position", position(2, 3)}, {"data", data}});
+  ASSERT_FALSE(method);
+  EXPECT_EQ(method.error().message(), "matching inlay hint");
+  auto cls = f.resolve({{"position", position(2, 4)}, {"data", data}});
+  ASSERT_TRUE(cls) << cls.error().message();
+  EXPECT_EQ((*cls)["label"][0]["value"], "// class A");
+}
+
 TEST(InlayHintHandlers, Failures) {
   HandlerFixture f("class A {\n  void foo() {\n  }\n}\n// \u00E9\n", json::object());
   json data = {{"uri", "file:///A.java"}, {"version", 7}};
