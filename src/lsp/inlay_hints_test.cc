@@ -135,6 +135,28 @@ TEST(InlayHints, DiamondHintHasNoPaddingNoLocationAndInsertsItsLabel) {
   EXPECT_EQ(hints[0].edit_text, "String,Integer");
 }
 
+// Every closing-brace pattern checks that its `}` ends the line; the diamond
+// patterns check nothing.
+TEST(InlayHints, QueryShape) {
+  const support::Query& query = support::get_query(support::QueryId::InlayHints);
+  ASSERT_EQ(query.pattern_count(), 25u);
+  uint32_t position = query.capture_id("position");
+  EXPECT_EQ(position, 2u);
+  for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern) {
+    SCOPED_TRACE(pattern);
+    auto custom = query.custom_predicates(pattern);
+    if (pattern >= 23) {
+      EXPECT_TRUE(custom.empty());
+      EXPECT_TRUE(query.properties(pattern).empty());
+      continue;
+    }
+    ASSERT_EQ(custom.size(), 1u);
+    EXPECT_EQ(custom[0].kind, static_cast<uint32_t>(support::CustomPredicateKind::Eol));
+    EXPECT_EQ(custom[0].first, position);
+  }
+  EXPECT_EQ(support::get_query(support::QueryId::Hover).pattern_count(), 30u);
+}
+
 TEST(InlayHints, ShortenLabel) {
   std::string a59(59, 'a');
   struct {
