@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "lsp/hover.h"
+#include "lsp/inlay_hints.h"
+
 namespace vorel::lsp {
 
 using nlohmann::json;
@@ -12,7 +15,11 @@ namespace {
 
 // One row per supported request method. Methods not listed here answer
 // -32601 "unhandled request".
-constexpr std::initializer_list<RequestRow> kRequests = {};
+constexpr RequestRow kRequests[] = {
+    {"textDocument/hover", Route::Document, handle_hover},
+    {"textDocument/inlayHint", Route::Document, handle_inlay_hint},
+    {"inlayHint/resolve", Route::Resolve, handle_inlay_hint_resolve},
+};
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
 
@@ -78,7 +85,7 @@ SyncContext Session::sync_context(IndexingEnv& env) {
 }
 
 std::span<const RequestRow> request_table() {
-  return std::span<const RequestRow>(kRequests.begin(), kRequests.size());
+  return std::span<const RequestRow>(kRequests);
 }
 
 support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {
