@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "lsp/protocol.h"
+
 namespace vorel::lsp {
 
 namespace {
@@ -60,27 +62,14 @@ struct DefinitionParams {
   LspPosition position;
 };
 
-support::Result<uint32_t> u32_at(const json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end()) return support::fail(std::string("missing field `") + key + "`");
-  if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > UINT32_MAX)
-    return support::fail(std::string("invalid type: field `") + key + "`, expected u32");
-  return static_cast<uint32_t>(it->get<int64_t>());
-}
-
 support::Result<DefinitionParams> read_params(const json& params) {
-  auto doc = params.find("textDocument");
-  if (doc == params.end() || !doc->is_object()) return support::fail("missing field `textDocument`");
-  auto uri = doc->find("uri");
-  if (uri == doc->end() || !uri->is_string()) return support::fail("missing field `uri`");
+  auto uri = read_text_document_uri(params);
+  if (!uri) return support::fail(std::move(uri.error()));
   auto position = params.find("position");
-  if (position == params.end() || !position->is_object())
-    return support::fail("missing field `position`");
-  auto line = u32_at(*position, "line");
-  if (!line) return support::fail(std::move(line.error()));
-  auto character = u32_at(*position, "character");
-  if (!character) return support::fail(std::move(character.error()));
-  return DefinitionParams{uri->get<std::string>(), {*line, *character}};
+  if (position == params.end()) return support::fail("missing field `position`");
+  auto at = read_position(*position);
+  if (!at) return support::fail(std::move(at.error()));
+  return DefinitionParams{std::move(*uri), *at};
 }
 
 std::optional<LspRange> to_lsp(PositionEncoding encoding, const SourceRange& r,
