@@ -247,8 +247,11 @@
   (#set! token.type "method")
   (#set! token.modifier "static"))
 
+; The method name is the identifier after `::` (an anchor would skip the
+; anonymous `new` and take the type of `A::new` instead).
 (method_reference
-  (identifier) @range .
+  "::"
+  (identifier) @range
   (#set! token.type "method"))
 
 (method_reference

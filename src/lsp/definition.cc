@@ -47,6 +47,8 @@ struct DefinitionQuery {
 const DefinitionQuery& definition_query() {
   static const DefinitionQuery decoded = [] {
     const Query& query = support::get_query(support::QueryId::Definition);
+    // Pattern numbers are part of the meaning (the later pattern wins).
+    if (query.pattern_count() != 33) support::panic("definition query should have 33 patterns");
     DefinitionQuery out{&query, {}, query.capture_id("selection"), query.capture_id("range")};
     out.patterns.reserve(query.pattern_count());
     for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)

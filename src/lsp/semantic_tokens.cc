@@ -1,5 +1,6 @@
 #include "lsp/semantic_tokens.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ struct TokensQuery {
 const TokensQuery& tokens_query() {
   static const TokensQuery decoded = [] {
     const Query& query = support::get_query(support::QueryId::SemanticTokens);
+    // Pattern numbers are part of the meaning (the later pattern wins).
+    if (query.pattern_count() != 58) support::panic("semantic tokens query should have 58 patterns");
     TokensQuery out{&query, {}, query.capture_id("range")};
     out.patterns.reserve(query.pattern_count());
     for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
@@ -95,77 +98,133 @@ support::Result<SemanticTokenCache*> cache_of(const RequestContext& ctx) {
 
 }  // namespace
 
-support::Result<TokenList> semantic_tokens(const Document& doc, TSNode root,
-                                           const LocalsTable& locals, PositionEncoding encoding,
-                                           std::optional<support::ByteRange> span,
-                                           const support::CancelFlag& cancel) {
-  const TokensQuery& q = tokens_query();
-  TokenList tokens;
-  tokens.reserve(kInitialTokens);
-  support::QueryRun run(*q.query, root, doc.text, {.range = span, .cancel = &cancel});
+namespace {
 
-  // The previous token: its position, its node's bytes, and the lowest
-  // pattern that contributed to it (for merging captures of one node).
-  uint32_t previous_line = 0;
-  uint32_t previous_start = 0;
-  uint32_t previous_start_byte = 0;
-  uint32_t previous_end_byte = 0;
-  uint32_t previous_pattern = 0;
+// Turns captures into relative tokens, merging the captures of one node.
+class TokenBuilder {
+ public:
+  TokenBuilder(const Document& doc, const LocalsTable& locals, PositionEncoding encoding,
+               const TokensQuery& q)
+      : doc_(doc), locals_(locals), encoding_(encoding), q_(q) {
+    tokens_.reserve(kInitialTokens);
+  }
 
-  while (auto capture = run.next_capture()) {
-    if (capture->capture_index >= capture->match.captures.size())
-      return support::fail("valid capture id");
-    if (capture->capture_id() != q.range) continue;
-    TSNode node = capture->node();
+  // Captures are buffered per start byte and taken in pattern order. The
+  // cursor does not promise that order for different nodes starting at the
+  // same byte (it yields an annotation's whole qualified name before the
+  // first identifier in it), and merging relies on it.
+  support::Result<> add(TSNode node, uint32_t pattern) {
+    uint32_t start_byte = ts_node_start_byte(node);
+    if (!pending_.empty() && ts_node_start_byte(pending_.front().node) != start_byte) {
+      if (auto r = flush(); !r) return r;
+    }
+    pending_.push_back({node, pattern});
+    return {};
+  }
+
+  support::Result<TokenList> finish() && {
+    if (auto r = flush(); !r) return support::fail(std::move(r.error()));
+    return std::move(tokens_);
+  }
+
+ private:
+  struct Pending {
+    TSNode node;
+    uint32_t pattern;
+  };
+
+  support::Result<> flush() {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.pattern < b.pattern; });
+    for (const Pending& p : pending_)
+      if (auto r = emit(p.node, p.pattern); !r) return r;
+    pending_.clear();
+    return {};
+  }
+
+  support::Result<> emit(TSNode node, uint32_t pattern_index) {
     uint32_t start_byte = ts_node_start_byte(node);
     uint32_t end_byte = ts_node_end_byte(node);
-    if (span && (start_byte > span->end || end_byte < span->start)) continue;
-
-    uint32_t pattern_index = capture->match.pattern;
-    const TokenPattern& pattern = q.patterns[pattern_index];
+    const TokenPattern& pattern = q_.patterns[pattern_index];
     uint32_t type = pattern.type;
     if (pattern.scoped) {
       if (const LocalDefinition* local =
-              locals.resolve(support::node_text(node, doc.text), start_byte))
+              locals_.resolve(support::node_text(node, doc_.text), start_byte))
         type = local->local_type;
     }
 
     // Before the first token there is nothing to merge into: a zero-width
     // node at byte 0 (a missing token in broken code) starts a token instead
     // of failing the request.
-    if (!tokens.empty() && start_byte == previous_start_byte && end_byte == previous_end_byte) {
-      // Captures of one node arrive in pattern order: the latest pattern
-      // gives the type, every pattern adds its modifiers.
-      SemanticToken& last = tokens.back();
-      if (pattern_index > previous_pattern) last.type = type;
+    if (!tokens_.empty() && start_byte == previous_start_byte_ &&
+        end_byte == previous_end_byte_) {
+      // The latest pattern gives the type, every pattern adds its modifiers.
+      SemanticToken& last = tokens_.back();
+      if (pattern_index > previous_pattern_) last.type = type;
       last.modifiers |= pattern.modifiers;
-      previous_pattern = std::min(previous_pattern, pattern_index);
-      continue;
+      previous_pattern_ = std::min(previous_pattern_, pattern_index);
+      return {};
     }
 
     TSPoint start_point = ts_node_start_point(node);
     TSPoint end_point = ts_node_end_point(node);
     // A token cannot cross a line end; measuring a multi-line node by its
     // first line would give a negative length and fail the whole request.
-    if (end_point.row != start_point.row) continue;
-    auto range = span_to_lsp_range(encoding, start_point.row, start_point.column, end_point.row,
-                                   end_point.column, doc.lines);
+    if (end_point.row != start_point.row) return {};
+    auto range = span_to_lsp_range(encoding_, start_point.row, start_point.column, end_point.row,
+                                   end_point.column, doc_.lines);
     if (!range) return support::fail("should encode");
-    int64_t delta_line = int64_t{range->start.line} - previous_line;
-    int64_t delta_start = delta_line == 0 ? int64_t{range->start.character} - previous_start
+    int64_t delta_line = int64_t{range->start.line} - previous_line_;
+    int64_t delta_start = delta_line == 0 ? int64_t{range->start.character} - previous_start_
                                           : int64_t{range->start.character};
     int64_t length = int64_t{range->end.character} - range->start.character;
     if (delta_line < 0 || delta_start < 0 || length < 0) return support::fail("valid delta");
-    tokens.push_back({static_cast<uint32_t>(delta_line), static_cast<uint32_t>(delta_start),
-                      static_cast<uint32_t>(length), type, pattern.modifiers});
-    previous_line = range->start.line;
-    previous_start = range->start.character;
-    previous_start_byte = start_byte;
-    previous_end_byte = end_byte;
-    previous_pattern = pattern_index;
+    tokens_.push_back({static_cast<uint32_t>(delta_line), static_cast<uint32_t>(delta_start),
+                       static_cast<uint32_t>(length), type, pattern.modifiers});
+    previous_line_ = range->start.line;
+    previous_start_ = range->start.character;
+    previous_start_byte_ = start_byte;
+    previous_end_byte_ = end_byte;
+    previous_pattern_ = pattern_index;
+    return {};
+  }
+
+  const Document& doc_;
+  const LocalsTable& locals_;
+  PositionEncoding encoding_;
+  const TokensQuery& q_;
+  TokenList tokens_;
+  std::vector<Pending> pending_;
+  // The last emitted token: its position, its node's bytes and the lowest
+  // pattern that contributed to it.
+  uint32_t previous_line_ = 0;
+  uint32_t previous_start_ = 0;
+  uint32_t previous_start_byte_ = 0;
+  uint32_t previous_end_byte_ = 0;
+  uint32_t previous_pattern_ = 0;
+};
+
+}  // namespace
+
+support::Result<TokenList> semantic_tokens(const Document& doc, TSNode root,
+                                           const LocalsTable& locals, PositionEncoding encoding,
+                                           std::optional<support::ByteRange> span,
+                                           const support::CancelFlag& cancel) {
+  const TokensQuery& q = tokens_query();
+  TokenBuilder builder(doc, locals, encoding, q);
+  support::QueryRun run(*q.query, root, doc.text, {.range = span, .cancel = &cancel});
+  while (auto capture = run.next_capture()) {
+    if (capture->capture_index >= capture->match.captures.size())
+      return support::fail("valid capture id");
+    if (capture->capture_id() != q.range) continue;
+    TSNode node = capture->node();
+    if (span && (ts_node_start_byte(node) > span->end || ts_node_end_byte(node) < span->start))
+      continue;
+    if (auto r = builder.add(node, capture->match.pattern); !r)
+      return support::fail(std::move(r.error()));
   }
   if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
-  return tokens;
+  return std::move(builder).finish();
 }
 
 support::Result<json> handle_semantic_tokens_full(const RequestContext& ctx) {
