@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "lsp/definition.h"
+#include "lsp/semantic_tokens.h"
+
 namespace vorel::lsp {
 
 using nlohmann::json;
@@ -12,7 +15,12 @@ namespace {
 
 // One row per supported request method. Methods not listed here answer
 // -32601 "unhandled request".
-constexpr std::initializer_list<RequestRow> kRequests = {};
+const RequestRow kRequests[] = {
+    {"textDocument/definition", Route::Document, handle_definition},
+    {"textDocument/semanticTokens/full", Route::Document, handle_semantic_tokens_full},
+    {"textDocument/semanticTokens/full/delta", Route::Document, handle_semantic_tokens_delta},
+    {"textDocument/semanticTokens/range", Route::Document, handle_semantic_tokens_range},
+};
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
 
@@ -78,7 +86,7 @@ SyncContext Session::sync_context(IndexingEnv& env) {
 }
 
 std::span<const RequestRow> request_table() {
-  return std::span<const RequestRow>(kRequests.begin(), kRequests.size());
+  return std::span<const RequestRow>(kRequests);
 }
 
 support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {
