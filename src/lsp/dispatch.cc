@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "lsp/definition.h"
 #include "lsp/hover.h"
 #include "lsp/inlay_hints.h"
+#include "lsp/semantic_tokens.h"
 
 namespace vorel::lsp {
 
@@ -15,8 +17,12 @@ namespace {
 
 // One row per supported request method. Methods not listed here answer
 // -32601 "unhandled request".
-constexpr RequestRow kRequests[] = {
+const RequestRow kRequests[] = {
     {"textDocument/hover", Route::Document, handle_hover},
+    {"textDocument/definition", Route::Document, handle_definition},
+    {"textDocument/semanticTokens/full", Route::Document, handle_semantic_tokens_full},
+    {"textDocument/semanticTokens/full/delta", Route::Document, handle_semantic_tokens_delta},
+    {"textDocument/semanticTokens/range", Route::Document, handle_semantic_tokens_range},
     {"textDocument/inlayHint", Route::Document, handle_inlay_hint},
     {"inlayHint/resolve", Route::Resolve, handle_inlay_hint_resolve},
 };
