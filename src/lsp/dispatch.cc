@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "lsp/document_highlight.h"
+#include "lsp/document_symbols.h"
+#include "lsp/folding_range.h"
+#include "lsp/selection_range.h"
+
 namespace vorel::lsp {
 
 using nlohmann::json;
@@ -12,7 +17,12 @@ namespace {
 
 // One row per supported request method. Methods not listed here answer
 // -32601 "unhandled request".
-constexpr std::initializer_list<RequestRow> kRequests = {};
+const RequestRow kRequests[] = {
+    {"textDocument/documentSymbol", Route::Document, handle_document_symbols},
+    {"textDocument/foldingRange", Route::Document, handle_folding_range},
+    {"textDocument/selectionRange", Route::Document, handle_selection_range},
+    {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
+};
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
 
@@ -78,7 +88,7 @@ SyncContext Session::sync_context(IndexingEnv& env) {
 }
 
 std::span<const RequestRow> request_table() {
-  return std::span<const RequestRow>(kRequests.begin(), kRequests.size());
+  return kRequests;
 }
 
 support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {
