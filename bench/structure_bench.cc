@@ -226,27 +226,37 @@ void BM_StructureParse(benchmark::State& state) {
   set_label(state, static_cast<int>(state.range(0)));
 }
 
-// The features alone, in process, on a parsed snapshot: how much of a round
-// trip is the query and how much is JSON and transport.
+// The features alone, in process, on a parsed snapshot (and the symbols
+// handler up to its JSON text): how much of a round trip is the query, how
+// much the answer's JSON and how much the transport.
 void BM_StructureFeature(benchmark::State& state) {
   const std::string& text = input(static_cast<int>(state.range(0)));
   if (text.empty()) return state.SkipWithError("no input file");
   support::Parser parser;
   auto doc = support::expect(lsp::parse_document(parser, text, 1), "bench document");
+  lsp::ServerState server_state = lsp::make_server_state(
+      {{"capabilities",
+        {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}}}});
+  json params = {{"textDocument", {{"uri", kUri}}}};
   for (auto _ : state) {
     if (state.range(1) == 0) {
       auto outline = lsp::document_symbols(*doc, support::never_cancelled());
       benchmark::DoNotOptimize(outline);
+    } else if (state.range(1) == 2) {
+      auto answer = lsp::handle_document_symbols(
+          {doc, server_state, params, support::never_cancelled()});
+      benchmark::DoNotOptimize(answer->dump());
     } else {
       auto folds = lsp::folding_ranges(*doc, support::never_cancelled());
       benchmark::DoNotOptimize(folds);
     }
   }
-  state.SetLabel(std::string(state.range(1) == 0 ? "symbols" : "folding") + " on " +
+  static const char* const kWhat[] = {"symbols", "folding", "symbols as JSON text"};
+  state.SetLabel(std::string(kWhat[state.range(1)]) + " on " +
                  (state.range(0) == 0 ? "generated" : "largest"));
 }
 BENCHMARK(BM_StructureFeature)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
