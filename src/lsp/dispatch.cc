@@ -8,6 +8,10 @@
 #include "lsp/hover.h"
 #include "lsp/inlay_hints.h"
 #include "lsp/semantic_tokens.h"
+#include "lsp/document_highlight.h"
+#include "lsp/document_symbols.h"
+#include "lsp/folding_range.h"
+#include "lsp/selection_range.h"
 
 namespace vorel::lsp {
 
@@ -25,6 +29,10 @@ const RequestRow kRequests[] = {
     {"textDocument/semanticTokens/range", Route::Document, handle_semantic_tokens_range},
     {"textDocument/inlayHint", Route::Document, handle_inlay_hint},
     {"inlayHint/resolve", Route::Resolve, handle_inlay_hint_resolve},
+    {"textDocument/documentSymbol", Route::Document, handle_document_symbols},
+    {"textDocument/foldingRange", Route::Document, handle_folding_range},
+    {"textDocument/selectionRange", Route::Document, handle_selection_range},
+    {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
 };
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
