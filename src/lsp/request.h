@@ -4,10 +4,14 @@
 // this context and run on any worker thread.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "lsp/document.h"
 #include "lsp/server_state.h"
+#include "lsp/workspace_index.h"
 #include "support/queries.h"
 #include "support/result.h"
 
@@ -18,6 +22,8 @@ struct RequestContext {
   const ServerState& state;
   const nlohmann::json& params;
   const support::CancelFlag& cancel;
+  /// Workspace requests: the indexes of the folders indexed so far.
+  std::vector<std::shared_ptr<const WorkspaceIndex>> indexes = {};
 };
 
 /// A request's computation: its JSON result, or an error answered as -32803.
