@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "lsp/protocol.h"
 #include "lsp/server_diagnostics.h"
 #include "lsp/uri.h"
 #include "support/diagnostics.h"
@@ -72,29 +73,6 @@ json source_action(std::string_view title, std::string_view kind, const json& da
   return json{{"title", title}, {"kind", kind}, {"data", data}};
 }
 
-std::optional<uint32_t> read_u32(const json* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  auto n = value->get<int64_t>();
-  if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  return static_cast<uint32_t>(n);
-}
-
-std::optional<LspPosition> read_position(const json* value) {
-  if (value == nullptr) return std::nullopt;
-  auto line = read_u32(member(*value, "line"));
-  auto character = read_u32(member(*value, "character"));
-  if (!line || !character) return std::nullopt;
-  return LspPosition{*line, *character};
-}
-
-std::optional<LspRange> read_range(const json* value) {
-  if (value == nullptr) return std::nullopt;
-  auto start = read_position(member(*value, "start"));
-  auto end = read_position(member(*value, "end"));
-  if (!start || !end) return std::nullopt;
-  return LspRange{*start, *end};
-}
-
 support::Result<std::optional<support::FixEdit>> quick_fix(const json& action,
                                                            const Document& doc,
                                                            const support::Tree& tree,
@@ -103,7 +81,9 @@ support::Result<std::optional<support::FixEdit>> quick_fix(const json& action,
   if (diagnostics == nullptr || !diagnostics->is_array() || diagnostics->empty())
     return support::fail("missing diagnostics");
   const json& diagnostic = (*diagnostics)[0];
-  auto range = read_range(member(diagnostic, "range"));
+  const json* range_json = member(diagnostic, "range");
+  auto range = range_json != nullptr ? read_range(*range_json)
+                                     : support::Result<LspRange>(support::fail("valid range"));
   if (!range) return support::fail("valid range");
   auto span = lsp_range_to_span(encoding, *range, doc.lines);
   if (!span) return support::fail("valid range");
@@ -152,24 +132,6 @@ support::Result<json> text_edit(const support::FixEdit& edit, PositionEncoding e
 }
 
 }  // namespace
-
-support::Result<ActionData> read_action_data(const json& action) {
-  const json* data = member(action, "data");
-  if (data == nullptr || data->is_null()) return support::fail("data should be preserved");
-  if (!data->is_object()) return support::fail(invalid_type(*data, "struct CodeActionData"));
-  const json* uri = member(*data, "uri");
-  if (uri == nullptr) return support::fail("missing field `uri`");
-  if (!uri->is_string()) return support::fail(invalid_type(*uri, "a string"));
-  const json* version = member(*data, "version");
-  if (version == nullptr) return support::fail("missing field `version`");
-  if (!version->is_number_integer()) return support::fail(invalid_type(*version, "i32"));
-  bool fits = version->is_number_unsigned()
-                  ? version->get<uint64_t>() <= std::numeric_limits<int32_t>::max()
-                  : version->get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                        version->get<int64_t>() <= std::numeric_limits<int32_t>::max();
-  if (!fits) return support::fail("invalid value: " + unexpected(*version) + ", expected i32");
-  return ActionData{uri->get<std::string>(), static_cast<int32_t>(version->get<int64_t>())};
-}
 
 support::Result<std::string> read_fix_data(const json& data) {
   const json* fix = nullptr;
@@ -268,7 +230,7 @@ support::Result<std::vector<support::FixEdit>> action_edits(const json& action,
 }
 
 support::Result<json> handle_code_action_resolve(const RequestContext& ctx) {
-  auto data = read_action_data(ctx.params);
+  auto data = read_resolve_data(ctx.params);
   if (!data) return tl::make_unexpected(std::move(data.error()));
   const Document& doc = *ctx.document;
   auto edits = action_edits(ctx.params, doc, ctx.state.encoding, data->uri, ctx.cancel);

@@ -4,7 +4,6 @@
 // jobs on a document snapshot; pure, any worker thread.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,17 +17,6 @@
 #include "support/result.h"
 
 namespace vorel::lsp {
-
-/// What every listed action carries in `data`: the document it was listed
-/// for and the version it was listed at.
-struct ActionData {
-  std::string uri;
-  int32_t version = 0;
-};
-
-/// Reads a code action's `data` for the resolve route: "data should be
-/// preserved" when it is missing or not an action payload.
-support::Result<ActionData> read_action_data(const nlohmann::json& action);
 
 /// Reads a diagnostic's `data` as the fix payload (an object with a string
 /// `fix`, or a one-element array holding it): the fix text, or the reader's

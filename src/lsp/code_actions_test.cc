@@ -381,30 +381,5 @@ TEST(CodeActionsTest, ResolveFailures) {
   }
 }
 
-TEST(CodeActionsTest, ReadActionData) {
-  auto data = read_action_data({{"data", {{"uri", "file:///a"}, {"version", -4}}}});
-  ASSERT_TRUE(data);
-  EXPECT_EQ(data->uri, "file:///a");
-  EXPECT_EQ(data->version, -4);
-  struct Case {
-    json action;
-    std::string error;
-  } cases[] = {
-      {json::object(), "data should be preserved"},
-      {{{"data", nullptr}}, "data should be preserved"},
-      {{{"data", {{"version", 1}}}}, "missing field `uri`"},
-      {{{"data", {{"uri", "u"}}}}, "missing field `version`"},
-      {{{"data", {{"uri", "u"}, {"version", 4294967296}}}},
-       "invalid value: integer `4294967296`, expected i32"},
-      {{{"data", {{"uri", "u"}, {"version", "1"}}}}, "invalid type: string \"1\", expected i32"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.action.dump());
-    auto r = read_action_data(c.action);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().joined(), c.error);
-  }
-}
-
 }  // namespace
 }  // namespace vorel::lsp

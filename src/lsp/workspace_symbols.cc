@@ -76,15 +76,15 @@ bool matches_query(std::u32string_view folded_query, std::string_view name) {
   return false;
 }
 
-std::vector<WorkspaceSymbol> workspace_symbols(
-    std::span<const std::shared_ptr<const WorkspaceIndex>> indexes, std::string_view query,
-    const support::CancelFlag& cancel) {
+std::vector<WorkspaceSymbol> workspace_symbols(std::span<const IndexedFolder> folders,
+                                               std::string_view query,
+                                               const support::CancelFlag& cancel) {
   std::u32string folded = fold_query(query);
   std::vector<WorkspaceSymbol> symbols;
   std::size_t candidates = 0;
-  for (const auto& index : indexes) {
-    if (index == nullptr) continue;
-    for (const auto& [name, path] : index->names) {
+  for (const IndexedFolder& folder : folders) {
+    if (folder.index == nullptr) continue;
+    for (const auto& [name, path] : folder.index->names) {
       if (!is_java_source(path)) continue;
       std::size_t dot = name.rfind('.');
       if (dot == std::string::npos) continue;
@@ -114,7 +114,7 @@ support::Result<nlohmann::json> handle_workspace_symbol(const RequestContext& ct
   if (ctx.params.is_object())
     if (auto it = ctx.params.find("query"); it != ctx.params.end() && it->is_string())
       query = it->get_ref<const std::string&>();
-  return symbols_json(workspace_symbols(ctx.indexes, query, ctx.cancel));
+  return symbols_json(workspace_symbols(ctx.folders, query, ctx.cancel));
 }
 
 }  // namespace vorel::lsp

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/request.h"
-#include "lsp/workspace_index.h"
+#include "lsp/workspace_folders.h"
 #include "support/queries.h"
 
 namespace vorel::lsp {
@@ -38,17 +38,17 @@ bool matches_query(std::u32string_view folded_query, std::string_view name);
 /// `query` decoded and folded for `matches_query`.
 std::u32string fold_query(std::string_view query);
 
-/// Symbols of `indexes` matching `query`: Java source entries only (never
+/// Symbols of the folders' indexes matching `query`: Java source entries only (never
 /// archive entries), names with a package, at most kMaxWorkspaceSymbols.
 /// Empty when `cancel` is set (checked every 128 candidates).
-std::vector<WorkspaceSymbol> workspace_symbols(
-    std::span<const std::shared_ptr<const WorkspaceIndex>> indexes, std::string_view query,
-    const support::CancelFlag& cancel);
+std::vector<WorkspaceSymbol> workspace_symbols(std::span<const IndexedFolder> folders,
+                                               std::string_view query,
+                                               const support::CancelFlag& cancel);
 
 /// The protocol form: kind 1 (File), a location with only a URI.
 nlohmann::json symbols_json(const std::vector<WorkspaceSymbol>& symbols);
 
-/// `workspace/symbol` over the folder indexes in the context.
+/// `workspace/symbol` over the indexed folders of the context.
 support::Result<nlohmann::json> handle_workspace_symbol(const RequestContext& ctx);
 
 }  // namespace vorel::lsp

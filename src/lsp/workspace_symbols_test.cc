@@ -9,8 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-std::shared_ptr<const WorkspaceIndex> index_of(NameTable names) {
-  return std::make_shared<const WorkspaceIndex>(WorkspaceIndex{std::move(names)});
+IndexedFolder index_of(NameTable names) {
+  return {"file:///w", std::make_shared<const WorkspaceIndex>(WorkspaceIndex{std::move(names)})};
 }
 
 std::vector<std::string> names(std::vector<WorkspaceSymbol> symbols) {
@@ -53,7 +53,7 @@ TEST(WorkspaceSymbolsTest, SymbolsComeFromJavaSourcesWithAPackage) {
       {"com.example.Hidden", "/w/src/.java"},      // a hidden name has no extension
       {"a.b.C", "C:\\w\\a b\\C.java"},
   });
-  std::vector<std::shared_ptr<const WorkspaceIndex>> indexes{index};
+  std::vector<IndexedFolder> indexes{index};
   auto all = workspace_symbols(indexes, "", support::never_cancelled());
   EXPECT_EQ(names(all), (std::vector<std::string>{"a.b.C", "com.example.Gadget",
                                                   "com.example.Widget"}));
@@ -75,8 +75,8 @@ TEST(WorkspaceSymbolsTest, AtMost128SymbolsOverAllFolders) {
     first["p.Type" + std::to_string(i)] = "/a/Type" + std::to_string(i) + ".java";
     second["q.Type" + std::to_string(i)] = "/b/Type" + std::to_string(i) + ".java";
   }
-  std::vector<std::shared_ptr<const WorkspaceIndex>> indexes{index_of(first), nullptr,
-                                                             index_of(second)};
+  std::vector<IndexedFolder> indexes{index_of(first), {"file:///none", nullptr},
+                                     index_of(second)};
   EXPECT_EQ(workspace_symbols(indexes, "type", support::never_cancelled()).size(), 128u);
   // Matches found in the second folder count too.
   EXPECT_EQ(workspace_symbols(indexes, "type149", support::never_cancelled()).size(), 2u);
@@ -85,7 +85,7 @@ TEST(WorkspaceSymbolsTest, AtMost128SymbolsOverAllFolders) {
 TEST(WorkspaceSymbolsTest, CancelledSearchDropsItsResults) {
   NameTable names;
   for (int i = 0; i < 300; ++i) names["p.T" + std::to_string(i)] = "/a/T.java";
-  std::vector<std::shared_ptr<const WorkspaceIndex>> indexes{index_of(names)};
+  std::vector<IndexedFolder> indexes{index_of(names)};
   support::CancelFlag cancel{true};
   EXPECT_TRUE(workspace_symbols(indexes, "", cancel).empty());
 }
@@ -95,7 +95,8 @@ TEST(WorkspaceSymbolsTest, HandlerReadsTheQuery) {
   ServerState state;
   support::CancelFlag cancel{false};
   json params{{"query", "WIDGET"}};
-  RequestContext ctx{nullptr, state, params, cancel, {index}};
+  std::vector<IndexedFolder> folders{index};
+  RequestContext ctx{nullptr, state, params, cancel, folders};
   auto answer = handle_workspace_symbol(ctx);
   ASSERT_TRUE(answer);
   ASSERT_EQ(answer->size(), 1u);

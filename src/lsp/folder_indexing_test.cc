@@ -1,4 +1,4 @@
-#include "lsp/folder_index.h"
+#include "lsp/folder_indexing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,21 @@ namespace {
 using nlohmann::json;
 using test::TempDir;
 
+// What the client would receive, as (id or -1, method, params).
 struct Sent {
-  std::vector<OutgoingMessage> messages;
-  SendMessage sender() {
-    return [this](OutgoingMessage m) { messages.push_back(std::move(m)); };
+  struct Item {
+    int64_t id;
+    std::string method;
+    json params;
+  };
+  std::vector<Item> messages;
+  std::function<void(Message)> sender() {
+    return [this](Message m) {
+      if (auto* r = std::get_if<Request>(&m))
+        messages.push_back({std::get<int64_t>(r->id), r->method, r->params});
+      else if (auto* n = std::get_if<Notification>(&m))
+        messages.push_back({-1, n->method, n->params});
+    };
   }
 };
 
@@ -42,7 +53,7 @@ TEST(FolderIndexTest, IndexesWithProgress) {
   EXPECT_EQ(sent.messages[0].id, 1);
   EXPECT_EQ(sent.messages[0].method, "window/workDoneProgress/create");
   EXPECT_EQ(sent.messages[0].params, json({{"token", 1}}));
-  EXPECT_EQ(sent.messages[1].id, std::nullopt);
+  EXPECT_EQ(sent.messages[1].id, -1);
   EXPECT_EQ(sent.messages[1].method, "$/progress");
   EXPECT_EQ(sent.messages[1].params,
             json({{"token", 1}, {"value", {{"kind", "begin"}, {"title", "Indexing"}}}}));
