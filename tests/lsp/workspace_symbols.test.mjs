@@ -110,3 +110,21 @@ test('a folder that is no file URI fails the open', () =>
       { code: -32803, message: 'document not open: https://example.com/repo/A.java' });
     assert.equal(await server.shutdownAndExit(), 0);
   }));
+
+test('folders added later are indexed on their first open; removed ones drop their symbols', () =>
+  withWorkspace(workspace, (root, rootUri) =>
+    withServer({}, async (server) => {
+      await server.initialize({ textDocument: { diagnostic: {} } }, { workspaceFolders: [] });
+      await server.notify('workspace/didChangeWorkspaceFolders', {
+        event: { added: [{ uri: `${rootUri}/src`, name: 'src' }], removed: [] },
+      });
+      await server.open(`${rootUri}/src/com/example/Widget.java`, workspace['src/com/example/Widget.java']);
+      assert.deepEqual(symbolNames(await server.request('workspace/symbol', { query: 'dget' })),
+        ['com.example.Widget', 'com.example.widget.Gadget']);
+      await server.notify('workspace/didChangeWorkspaceFolders', {
+        event: { added: [], removed: [{ uri: `${rootUri}/src`, name: 'src' }] },
+      });
+      assert.deepEqual(await server.request('workspace/symbol', { query: 'dget' }), []);
+      assert.deepEqual(server.notifications, []);
+      assert.equal(await server.shutdownAndExit(), 0);
+    })));
