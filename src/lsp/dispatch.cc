@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "lsp/code_actions.h"
 #include "lsp/definition.h"
-#include "lsp/hover.h"
-#include "lsp/inlay_hints.h"
-#include "lsp/semantic_tokens.h"
 #include "lsp/document_highlight.h"
 #include "lsp/document_symbols.h"
 #include "lsp/folding_range.h"
+#include "lsp/hover.h"
+#include "lsp/inlay_hints.h"
 #include "lsp/selection_range.h"
+#include "lsp/semantic_tokens.h"
+#include "lsp/server_diagnostics.h"
+#include "lsp/workspace_symbols.h"
 
 namespace vorel::lsp {
 
@@ -24,15 +27,19 @@ namespace {
 const RequestRow kRequests[] = {
     {"textDocument/hover", Route::Document, handle_hover},
     {"textDocument/definition", Route::Document, handle_definition},
+    {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
+    {"textDocument/documentSymbol", Route::Document, handle_document_symbols},
+    {"textDocument/foldingRange", Route::Document, handle_folding_range},
+    {"textDocument/selectionRange", Route::Document, handle_selection_range},
     {"textDocument/semanticTokens/full", Route::Document, handle_semantic_tokens_full},
     {"textDocument/semanticTokens/full/delta", Route::Document, handle_semantic_tokens_delta},
     {"textDocument/semanticTokens/range", Route::Document, handle_semantic_tokens_range},
     {"textDocument/inlayHint", Route::Document, handle_inlay_hint},
     {"inlayHint/resolve", Route::Resolve, handle_inlay_hint_resolve},
-    {"textDocument/documentSymbol", Route::Document, handle_document_symbols},
-    {"textDocument/foldingRange", Route::Document, handle_folding_range},
-    {"textDocument/selectionRange", Route::Document, handle_selection_range},
-    {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
+    {"textDocument/codeAction", Route::Document, handle_code_action},
+    {"codeAction/resolve", Route::Resolve, handle_code_action_resolve},
+    {"textDocument/diagnostic", Route::Document, handle_document_diagnostic},
+    {"workspace/symbol", Route::Workspace, handle_workspace_symbol},
 };
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
