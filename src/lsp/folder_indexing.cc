@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lsp/uri.h"
+#include "support/file_io.h"
 #include "lsp/workspace_folders.h"
 
 namespace vorel::lsp {
@@ -29,7 +30,9 @@ support::Result<std::shared_ptr<const WorkspaceIndex>> index_folder(
     send(Request{int64_t{*token}, "window/workDoneProgress/create", {{"token", *token}}});
     send(progress(*token, {{"kind", "begin"}, {"title", "Indexing"}}));
   }
-  auto index = scan_workspace({*root});
+  // Per-file problems skip the file and go to standard error, which editors
+  // keep as the server's log; the protocol stream never carries them.
+  auto index = scan_workspace({*root}, support::write_error_line);
   if (!index) {
     // Ends the progress the client shows, even though there is no count.
     if (token) send(progress(*token, {{"kind", "end"}}));
