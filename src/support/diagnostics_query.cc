@@ -234,6 +234,16 @@ const Query& variant(uint64_t met) {
 
 }  // namespace
 
+std::vector<uint8_t> live_diagnostic_patterns(TSNode root, std::string_view source) {
+  std::vector<uint8_t> live(get_query(QueryId::Diagnostics).pattern_count(), 1);
+  const std::vector<Requirement>& table = requirements();
+  uint64_t met = met_requirements(root, source);
+  for (size_t i = 0; i < table.size(); ++i)
+    if (!(met & (uint64_t{1} << i)))
+      for (uint32_t pattern : table[i].patterns) live[pattern] = 0;
+  return live;
+}
+
 const Query& diagnostics_query_for(TSNode root, std::string_view source) {
   if (ts_node_has_error(root)) return get_query(QueryId::Diagnostics);
   return variant(met_requirements(root, source));

@@ -10,7 +10,9 @@
 // all threads.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include <tree_sitter/api.h>
 
@@ -21,5 +23,9 @@ namespace vorel::support {
 /// The query to run over `root` (parsed from `source`): its accepted matches
 /// are exactly those of the full diagnostics query, in the same order.
 const Query& diagnostics_query_for(TSNode root, std::string_view source);
+
+/// One flag per pattern of the full diagnostics query: 0 when `source` lacks
+/// what the pattern needs, so the pattern cannot match there.
+std::vector<uint8_t> live_diagnostic_patterns(TSNode root, std::string_view source);
 
 }  // namespace vorel::support
