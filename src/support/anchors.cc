@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "support/query_steps.h"
+#include "support/tree_sitter_internals.h"
 
 namespace vorel::support {
 
@@ -15,7 +15,7 @@ constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
 // How often the walk looks at the cancellation flag, in nodes: often enough
 // that a cancelled server job ends within microseconds, rarely enough that
 // the atomic load does not show in the walk's cost.
-constexpr uint32_t kCancelCheckInterval = 1024;
+constexpr uint32_t kCancelCheckInterval = 1024;  // a power of two
 
 }  // namespace
 
@@ -92,13 +92,14 @@ const StartTable& start_table(QueryId id) {
 // inside its subtree.
 class AnchoredRunner {
  public:
-  AnchoredRunner(const Query& query, const StartTable& starts, TSNode root,
+  AnchoredRunner(const Query& query, const StartTable& starts, const Tree& tree,
                  std::string_view source, std::span<const uint8_t> live, const RunOptions& options)
       : starts_(starts),
-        root_(root),
+        tree_(tree.get()),
+        root_(tree.root()),
         live_(live),
         cancel_(options.cancel == &never_cancelled() ? nullptr : options.cancel),
-        run_(query, root, source, with_anchored_start(options)) {
+        run_(query, root_, source, with_anchored_start(options)) {
     VOREL_ASSERT(live.size() == starts.pattern_count(), "one live flag per pattern");
     VOREL_ASSERT(!options.range, "anchored runs cover the whole tree");
     classify();
@@ -150,33 +151,22 @@ class AnchoredRunner {
   }
 
   void walk() {
-    TSTreeCursor cursor = ts_tree_cursor_new(root_);
-    uint32_t depth = 0;
-    uint32_t order = 0;
-    uint32_t until_check = kCancelCheckInterval;
-    for (;;) {
-      if (--until_check == 0) {
-        until_check = kCancelCheckInterval;
-        if (cancelled()) break;
-      }
-      TSNode node = ts_tree_cursor_current_node(&cursor);
-      if (ts_node_start_byte(node) >= pending_start_) resolve(node, order);
-      if (!visit(node, depth, order++)) break;
-      if (ts_tree_cursor_goto_first_child(&cursor)) {
-        ++depth;
-        continue;
-      }
-      bool done = false;
-      while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
-        if (!ts_tree_cursor_goto_parent(&cursor)) {
-          done = true;
-          break;
-        }
-        --depth;
-      }
-      if (done) break;
-    }
-    ts_tree_cursor_delete(&cursor);
+    std::vector<uint8_t> wanted(kinds_.size());
+    for (size_t slot = 0; slot < kinds_.size(); ++slot) wanted[slot] = kinds_[slot] != kNone;
+    watch_all_ = any_node_ != kNone;
+    VorelWalkFilter filter{wanted.data(), starts_.slot_count() - 1, missing_node_ != kNone,
+                           &watch_all_, kCancelCheckInterval};
+    vorel_walk(tree_, &filter, &AnchoredRunner::on_node, this);
+  }
+
+  static bool on_node(void* self, TSNode node, uint32_t depth, uint32_t order) {
+    return static_cast<AnchoredRunner*>(self)->on_node(node, depth, order);
+  }
+
+  bool on_node(TSNode node, uint32_t depth, uint32_t order) {
+    if ((order & (kCancelCheckInterval - 1)) == 0 && cancelled()) return false;
+    if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, order);
+    return visit(node, depth, order);
   }
 
   bool cancelled() const {
@@ -249,6 +239,7 @@ class AnchoredRunner {
     } else {
       pending_.push_back(static_cast<uint32_t>(found_.size()));
       pending_start_ = std::min(pending_start_, f.finish_start);
+      watch_all_ = true;  // the completing node is not an anchor, as a rule
     }
     found_.push_back(f);
   }
@@ -268,6 +259,7 @@ class AnchoredRunner {
     }
     pending_.resize(kept);
     pending_start_ = next_start;
+    watch_all_ = any_node_ != kNone || !pending_.empty();
   }
 
   MatchList ordered() {
@@ -296,6 +288,7 @@ class AnchoredRunner {
   }
 
   const StartTable& starts_;
+  const TSTree* tree_;
   TSNode root_;
   std::span<const uint8_t> live_;
   const CancelFlag* cancel_;
@@ -307,12 +300,13 @@ class AnchoredRunner {
   std::vector<TSQueryCapture> captures_;
   std::vector<uint32_t> pending_;  // into found_
   uint32_t pending_start_ = UINT32_MAX;
+  bool watch_all_ = false;  // the walk hands over every node, not only anchors
 };
 
-MatchList run_anchored(const Query& query, const StartTable& starts, TSNode root,
+MatchList run_anchored(const Query& query, const StartTable& starts, const Tree& tree,
                        std::string_view source, std::span<const uint8_t> live,
                        const RunOptions& options) {
-  return AnchoredRunner(query, starts, root, source, live, options).run();
+  return AnchoredRunner(query, starts, tree, source, live, options).run();
 }
 
 }  // namespace vorel::support

@@ -96,15 +96,15 @@ class MatchList {
   std::vector<TSQueryCapture> captures_;
 };
 
-/// Runs `query` over the tree under `root` on anchors only, and returns the
-/// matches that pass their predicates, in whole-tree cursor order.
+/// Runs `query` over `tree` on anchors only, and returns the matches that pass
+/// their predicates, in whole-tree cursor order.
 ///
 /// `live` has one flag per pattern: a pattern whose flag is false is known not
 /// to match in this text (its required text is absent), so its beginnings make
 /// no anchors. The options are those of a whole-tree run (no byte range); when
 /// the cancellation flag is set the walk stops and the matches returned are
 /// those the whole-tree run would have delivered before the same point.
-MatchList run_anchored(const Query& query, const StartTable& starts, TSNode root,
+MatchList run_anchored(const Query& query, const StartTable& starts, const Tree& tree,
                        std::string_view source, std::span<const uint8_t> live,
                        const RunOptions& options);
 

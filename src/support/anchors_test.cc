@@ -22,7 +22,7 @@
 
 #include "support/diagnostics.h"
 #include "support/diagnostics_query.h"
-#include "support/query_steps.h"
+#include "support/tree_sitter_internals.h"
 #include "support/rules.h"
 
 namespace vorel::support {
@@ -115,8 +115,8 @@ bool check_file(Parser& parser, const fs::path& path, const std::string& text) {
   std::vector<uint8_t> live = live_diagnostic_patterns(root, text);
   std::vector<uint8_t> all(live.size(), 1);
   const StartTable& starts = start_table(QueryId::Diagnostics);
-  MatchList got_live = run_anchored(get_query(QueryId::Diagnostics), starts, root, text, live, options);
-  MatchList got_all = run_anchored(get_query(QueryId::Diagnostics), starts, root, text, all, options);
+  MatchList got_live = run_anchored(get_query(QueryId::Diagnostics), starts, *tree, text, live, options);
+  MatchList got_all = run_anchored(get_query(QueryId::Diagnostics), starts, *tree, text, all, options);
   bool ok = true;
   if (!same_matches(got_all, want)) {
     ADD_FAILURE() << path << " (every pattern live)\nanchored:\n"
@@ -181,7 +181,7 @@ TEST(AnchoredRunsTest, NestedAnchorsKeepCursorOrder) {
   MatchList want = whole_tree_matches(tree->root(), text, options);
   std::vector<uint8_t> all(get_query(QueryId::Diagnostics).pattern_count(), 1);
   MatchList got = run_anchored(get_query(QueryId::Diagnostics), start_table(QueryId::Diagnostics),
-                               tree->root(), text, all, options);
+                               *tree, text, all, options);
   EXPECT_EQ(describe(got, text), describe(want, text));
   // The block's pair, the local's name and the identifier's own pattern all
   // complete at `Bé`: outer anchors first.
@@ -226,6 +226,65 @@ TEST(AnchoredRunsTest, CancelledRunReturnsAPrefixOfTheCursorOrder) {
   }
 }
 
+// The walk over tree-sitter's internals against the public tree cursor:
+// same nodes (ids), depths and pre-order indices, hidden nodes and aliased
+// nodes included, and only the kinds asked for unless told to hand over all.
+TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
+  Parser parser;
+  for (const fs::path& path : java_files(fs::path(VOREL_SOURCE_DIR) / "tests/support/differential")) {
+    std::string text = read_file(path);
+    auto tree = parser.parse(text);
+    ASSERT_TRUE(tree);
+    struct Seen {
+      const void* id;
+      uint32_t depth, order;
+      TSSymbol symbol;
+      bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> want;
+    TSTreeCursor cursor = ts_tree_cursor_new(tree->root());
+    uint32_t depth = 0, order = 0;
+    for (bool done = false; !done;) {
+      TSNode node = ts_tree_cursor_current_node(&cursor);
+      want.push_back({node.id, depth, order++, ts_node_symbol(node)});
+      if (ts_tree_cursor_goto_first_child(&cursor)) {
+        ++depth;
+        continue;
+      }
+      while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+        if (!ts_tree_cursor_goto_parent(&cursor)) {
+          done = true;
+          break;
+        }
+        --depth;
+      }
+    }
+    ts_tree_cursor_delete(&cursor);
+
+    uint32_t symbols = ts_language_symbol_count(java_language());
+    auto walk = [&](const std::vector<uint8_t>& kinds, bool all) {
+      std::vector<Seen> seen;
+      VorelWalkFilter filter{kinds.data(), symbols, false, &all, 1u << 30};
+      vorel_walk(tree->get(), &filter,
+                 [](void* out, TSNode node, uint32_t d, uint32_t o) {
+                   static_cast<std::vector<Seen>*>(out)->push_back({node.id, d, o, ts_node_symbol(node)});
+                   return true;
+                 },
+                 &seen);
+      return seen;
+    };
+    EXPECT_TRUE(walk(std::vector<uint8_t>(symbols + 1, 0), true) == want) << path;
+
+    TSSymbol identifier = ts_language_symbol_for_name(java_language(), "identifier", 10, true);
+    std::vector<uint8_t> only(symbols + 1, 0);
+    only[identifier] = 1;
+    std::vector<Seen> identifiers;
+    for (const Seen& s : want)
+      if (s.symbol == identifier || s.order == 0) identifiers.push_back(s);  // the root always
+    EXPECT_TRUE(walk(only, false) == identifiers) << path;
+  }
+}
+
 // The start table reads tree-sitter's internal query layout, which only the
 // pinned runtime release is known to have.
 TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
@@ -236,7 +295,7 @@ TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
       << "package-lock.json should pin tree-sitter";
   EXPECT_EQ(m[1].str(), VOREL_PINNED_TREE_SITTER_VERSION)
       << "tree-sitter changed: re-read query.c's QueryStep and PatternEntry against "
-         "src/support/query_steps.c, then update VOREL_PINNED_TREE_SITTER_VERSION";
+         "src/support/tree_sitter_internals.c, then update VOREL_PINNED_TREE_SITTER_VERSION";
 }
 
 // What the table says about the rule query, in terms of the query itself.
