@@ -11,11 +11,16 @@
 ; Patterns start at the most specific node that decides them (the escape,
 ; the declaration, the import), so the cursor adds few states per node.
 ;
-; The engine runs variants of this query for texts that cannot match some
-; patterns (support/diagnostics_query.cc): an `#eq?` or `#any-of?` on @error
-; is read as "the text must contain one of these strings", and the MISSING,
-; dollar, Unicode identifier and static import order patterns are known by
-; their rule names.
+; The engine runs this query only on the nodes where some pattern can begin
+; (support/anchors.cc), which it reads from each pattern's first node. A
+; pattern may say what a text must hold for it to match; in texts without it
+; the pattern's first nodes are not run (support/diagnostics_query.cc):
+;   prefilter.needle "s"              the text contains "s"
+;   prefilter.trait "non_ascii"       the text has a byte above 0x7F
+;   prefilter.trait "static_import"   the tree has an `import static`
+; They pay for patterns that begin at a frequent node, such as an identifier.
+; Every pattern begins at one node, with no field or anchor on it: a run on
+; that node alone sees neither its parent nor its siblings.
 
 ; 0
 ((ERROR) @error
@@ -237,6 +242,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#lt? @context @error)
   (#set! diagnostic.name "unsorted-static-import")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import out of order: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -253,6 +259,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#lt? @context @error)
   (#set! diagnostic.name "unsorted-static-import")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import out of order: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -303,6 +310,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#not-match? @_node1 "^import\\s+static")
   (#set! diagnostic.name "unsorted-import-group")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import after regular import: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -319,6 +327,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#not-match? @_node1 "^import\\s+static")
   (#set! diagnostic.name "unsorted-import-group")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import after regular import: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -371,6 +380,7 @@
 ((identifier) @error
   (#match? @error "\\$")
   (#set! diagnostic.name "dollar-identifier")
+  (#set! prefilter.needle "$")
   (#set! diagnostic.title "Dollar sign in identifier: `{node.text}`")
   (#set! diagnostic.help "Rename `{node.text}` using only ASCII letters, digits, and underscores")
   (#set! diagnostic.severity "info"))
@@ -379,6 +389,7 @@
 ((identifier) @error
   (#match? @error "[^A-Za-z0-9_$]")
   (#set! diagnostic.name "unicode-identifier")
+  (#set! prefilter.trait "non_ascii")
   (#set! diagnostic.title "Unicode in identifier: `{node.text}`")
   (#set! diagnostic.help "Rename `{node.text}` using only ASCII letters, digits, and underscores")
   (#set! diagnostic.severity "warn"))

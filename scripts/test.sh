@@ -3,6 +3,10 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Layers point down only: cli -> lsp -> support.
+./scripts/check-layers.sh
+
 ./scripts/deps.sh
 build=build
 flags=()
