@@ -90,6 +90,13 @@ const StartTable& start_table(QueryId id) {
 // the anchor), stably, keeping each run's own order. Matches of two anchors
 // that are not nested never interleave, since one anchor's matches complete
 // inside its subtree.
+//
+// The rule leaves out one case of the cursor: a match it holds back while a
+// longer match of the same pattern may still grow (quantified nodes whose
+// captures contain each other) is delivered on leaving the anchor's parent,
+// not on entering a node. No pattern of the rule query gives the cursor that
+// choice; the differential test over the rule fixtures and a corpus pins the
+// order, and a pattern that did would show there.
 class AnchoredRunner {
  public:
   AnchoredRunner(const Query& query, const StartTable& starts, const Tree& tree,
