@@ -27,7 +27,10 @@ support::Result<> run_analyze(const AnalyzeCommand& command) {
   auto start = std::chrono::steady_clock::now();
   std::vector<std::string> roots = command.files;
   if (roots.empty()) roots.push_back(".");
-  auto index = lsp::scan_workspace(roots, support::write_error_line);
+  // Problem lines name files of the scanned tree: escape what could drive
+  // the terminal.
+  auto index = lsp::scan_workspace(
+      roots, [](std::string_view line) { support::write_error_line(support::printable(line)); });
   if (!index) return support::fail(std::move(index.error()));
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::fprintf(stderr, "Success: analyzed in %lld ms\n", static_cast<long long>(ms.count()));

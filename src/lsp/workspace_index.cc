@@ -1,5 +1,8 @@
 #include "lsp/workspace_index.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <memory>
 
 #include <zip.h>
@@ -121,15 +124,18 @@ std::optional<std::string_view> find_package(std::string_view text) {
 }
 
 support::Result<std::vector<std::string>> archive_type_names(const std::string& path) {
-  auto file = support::MappedFile::open(path);
-  if (!file) return support::fail(std::move(file.error()));
+  // Plain reads, never a memory map: another process may truncate the jar
+  // while we read it, which must be this file's error, not a SIGBUS that
+  // ends the scan (and, in the server, the editor's session).
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return support::fail(support::os_error_text(errno));
   zip_error_t error;
   zip_error_init(&error);
-  if ((*file)->size() == 0) {
+  if (st.st_size == 0) {
     zip_error_set(&error, ZIP_ER_NOZIP, 0);
     return support::fail(zip_failure(&error));
   }
-  zip_source_t* source = zip_source_buffer_create((*file)->data(), (*file)->size(), 0, &error);
+  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
   if (source == nullptr) return support::fail(zip_failure(&error));
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (archive == nullptr) {

@@ -117,6 +117,9 @@ Result<CheckedText> check_text(Parser& parser, std::string_view text,
   parser.reset();
   auto tree = parser.parse(text);
   if (!tree) return fail(std::move(tree.error()));
+  // Below the query cursor's depth limit matches go missing without a sign:
+  // no result beats a partial one.
+  if (deeper_than(*tree, kMaxCheckedDepth)) return fail(std::string(kNestedTooDeeply));
   auto findings = evaluate(*tree, text, cancel, options);
   if (!findings) return fail(std::move(findings.error()));
   return CheckedText{std::move(*tree), std::move(*findings)};

@@ -102,7 +102,8 @@ Result<> replace_file(const std::string& path, std::string_view text) {
   }
   struct stat st;
   mode_t mode = 0644;
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed) mode = st.st_mode & 07777;
   std::size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -110,6 +111,14 @@ Result<> replace_file(const std::string& path, std::string_view text) {
   UniqueFd fd(::mkstemp(temp.data()));
   if (fd.get() < 0) return fail(os_error_text(errno));
   auto written = [&]() -> Result<> {
+    // The new inode is ours; give it the old owner and group (before the mode:
+    // a change of owner clears set-id bits). Only root may give a file away,
+    // and a group only to one of its members: keep what is permitted.
+    if (existed && ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
+      if (errno != EPERM) return fail(os_error_text(errno));
+      if (::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+        return fail(os_error_text(errno));
+    }
     if (::fchmod(fd.get(), mode) != 0) return fail(os_error_text(errno));
     if (auto w = write_all(fd.get(), text); !w) return w;
     if (::fsync(fd.get()) != 0) return fail(os_error_text(errno));

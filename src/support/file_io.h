@@ -62,7 +62,9 @@ Result<> write_all(int fd, std::string_view data);
 
 /// Replaces the contents of the file at `path` without ever leaving it
 /// truncated: the text goes to a temporary file beside the target, which then
-/// takes the target's place by rename, keeping its permission bits. A
+/// takes the target's place by rename, keeping its permission bits and, as
+/// far as the caller may set them, its owner and group. Being a new inode, it
+/// leaves hard links to the old one behind. A
 /// symbolic link is written through (its target is replaced). On failure the
 /// original is untouched and no temporary file is left behind.
 Result<> replace_file(const std::string& path, std::string_view text);

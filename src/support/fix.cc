@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "support/organize_imports.h"
@@ -45,7 +46,65 @@ FixEdit replace_range(const FixInput& in, std::string text) {
   return FixEdit{std::move(text), in.start, in.end};
 }
 
+// Whether the literal around [start, end) is a text block (opens with """).
+bool in_text_block(const FixInput& in) {
+  TSNode node = ts_node_descendant_for_byte_range(in.tree.root(), static_cast<uint32_t>(in.start),
+                                                  static_cast<uint32_t>(in.end));
+  for (; !ts_node_is_null(node); node = ts_node_parent(node)) {
+    if (node_kind(node) == "string_literal")
+      return in.text.substr(ts_node_start_byte(node)).starts_with(R"(""")");
+  }
+  return false;
+}
+
+// One character as Java's text block stripping sees it: Unicode escapes are
+// translated before, so `\u0009` is white space and `\u000a` ends a line. An
+// escaped backslash is taken whole so that a `u` after it starts no escape.
+std::optional<char32_t> next_translated(std::string_view text, std::size_t& at) {
+  if (text.substr(at).starts_with(R"(\\)")) {
+    at += 2;
+    return U'\\';
+  }
+  if (auto escaped = decode_unicode_escape(text, at)) return escaped;
+  return decode_utf8(text, at);
+}
+
+bool is_line_end(std::optional<char32_t> cp) { return cp == U'\n' || cp == U'\r'; }
+
+// Character.isWhitespace, which text block stripping uses.
+bool is_java_white(std::optional<char32_t> cp) {
+  return cp && u_isWhitespace(static_cast<UChar32>(*cp));
+}
+
+// Whether the character at [at, after) of a text block is white space Java
+// strips: in the run that starts a content line or in the run that ends one.
+// Escaped, it would become content that is kept.
+bool is_incidental_white(std::string_view text, std::size_t at, std::size_t after) {
+  std::size_t line_start = 0;
+  if (at > 0) {
+    std::size_t found = text.find_last_of("\r\n", at - 1);
+    if (found != std::string_view::npos) line_start = found + 1;
+  }
+  bool leading = true;
+  for (std::size_t pos = line_start; pos < at;) {
+    auto cp = next_translated(text, pos);
+    if (is_line_end(cp)) {
+      leading = true;
+    } else if (!is_java_white(cp)) {
+      leading = false;
+    }
+  }
+  if (leading) return true;
+  for (std::size_t pos = after; pos < text.size();) {
+    auto cp = next_translated(text, pos);
+    if (is_line_end(cp)) return true;
+    if (!is_java_white(cp)) return false;
+  }
+  return false;
+}
+
 FixResult escape_whitespace(const FixInput& in) {
+  const bool text_block = in_text_block(in);
   const Regex& pattern = whitespace_pattern();
   RegexMatch scratch;
   std::string out;
@@ -59,13 +118,19 @@ FixResult escape_whitespace(const FixInput& in) {
     VOREL_ASSERT(match_end > match_start, "capture should exist");
     out.append(in.slice.substr(pos, match_start - pos));
     for (std::size_t at = match_start; at < match_end;) {
+      std::size_t char_start = at;
       auto cp = decode_utf8(in.slice, at);
       VOREL_ASSERT(cp.has_value(), "capture should exist");
-      out += escape_char(*cp);
+      if (text_block && is_incidental_white(in.text, in.start + char_start, in.start + at)) {
+        out.append(in.slice.substr(char_start, at - char_start));
+      } else {
+        out += escape_char(*cp);
+      }
     }
     pos = match_end;
   }
   out.append(in.slice.substr(pos));
+  if (out == in.slice) return std::nullopt;
   return replace_range(in, std::move(out));
 }
 
@@ -93,6 +158,9 @@ bool has_line_comment(TSNode root, std::size_t start, std::size_t end) {
 }
 
 FixResult line_unwrap(const FixInput& in) {
+  // Where the grammar misses a line end it also misses where a `//` comment
+  // stops; joining lines there could pull code into a comment.
+  if (has_lone_carriage_return(in.text)) return std::nullopt;
   if (has_line_comment(in.tree.root(), in.start, in.end)) return std::nullopt;
   std::string out(in.slice);
   std::replace(out.begin(), out.end(), '\n', ' ');
@@ -101,7 +169,23 @@ FixResult line_unwrap(const FixInput& in) {
 
 FixResult organize(const FixInput& in) { return organize_imports(in.tree, in.text); }
 
-FixResult static_text(const FixInput& in) { return replace_range(in, in.fix.arg); }
+// Java translates Unicode escapes before it reads a literal: `\u005c` is a
+// backslash that starts an escape, `\u0022` ends the string, and in a text
+// block an escaped line end or white space takes part in indentation
+// stripping. Replacing such an escape with the special escape would change
+// the value, so it gets no edit (the finding stays).
+bool translated_before_lexing(const FixInput& in) {
+  std::size_t pos = 0;
+  auto cp = decode_unicode_escape(in.slice, pos);
+  if (!cp || pos != in.slice.size()) return false;
+  if (*cp == U'\\' || *cp == U'"') return true;
+  return (is_line_end(cp) || is_java_white(cp)) && in_text_block(in);
+}
+
+FixResult static_text(const FixInput& in) {
+  if (translated_before_lexing(in)) return std::nullopt;
+  return replace_range(in, in.fix.arg);
+}
 
 FixResult to_upper(const FixInput& in) {
   icu::UnicodeString upper = icu::UnicodeString::fromUTF8(
@@ -128,6 +212,11 @@ Result<std::vector<FixEdit>> sorted_unique_fixes(std::span<const Finding> findin
   auto edits = collect_fixes(findings, tree, text);
   if (!edits) return edits;
   return dedup_fixes(std::move(*edits));
+}
+
+bool holds_special_space(const FixEdit& edit) {
+  RegexMatch scratch;
+  return whitespace_pattern().find(edit.text, 0, scratch).has_value();
 }
 
 bool any_neighbours_overlap(std::span<const FixEdit> edits) {
@@ -224,7 +313,11 @@ Result<FixLoopResult> fix_loop(Parser& parser, std::string text, const EvaluateO
       out.findings = std::move(findings);
       break;
     }
-    bool complete = edits->size() == findings.size();
+    // A text block keeps its incidental white space raw, so an edit that
+    // still holds special white space may leave its finding standing: such a
+    // pass is not complete, and the next one finds what remains.
+    bool complete = edits->size() == findings.size() &&
+                    std::none_of(edits->begin(), edits->end(), holds_special_space);
     std::vector<FixEdit> unique = dedup_fixes(std::move(*edits));
     AppliedFixes applied = apply_fixes(std::move(text), unique);
     text = std::move(applied.text);

@@ -47,7 +47,14 @@ TEST(FixTest, ComputeFixKinds) {
       {kEscape, "class A { String s = \"\"\"\n⟦  a\tb\r\n  c ⟧\"\"\"; }", "  a\\tb\r\n  c "},
       {kEscape, "class A { char c = ⟦'\f'⟧; }", "'\\f'"},
       // U+180E is not White_Space although PCRE2's \s takes it.
-      {kEscape, "class A { String s = \"⟦a\u180eb⟧\"; }", "a\u180eb"},
+      {kEscape, "class A { String s = \"⟦a\u180eb⟧\"; }", std::nullopt},
+      // A text block's incidental indentation and trailing white space stay
+      // raw (Java strips them; escaped they would be content); a tab inside a
+      // line is escaped. A \u0009 counts as white space, \t does not.
+      {kEscape, "class A { String s = \"\"\"⟦\t\n\t\thello\t\n\t\two\trld\f\n\t\t⟧\"\"\"; }",
+       "\t\n\t\thello\t\n\t\two\\trld\f\n\t\t"},
+      {kEscape, "class A { String s = \"\"\"\n\\u0009⟦\tx\\t⟧\"\"\"; }", std::nullopt},
+      {kEscape, "class A { String s = \"\"\"\n\\t⟦\tx⟧\"\"\"; }", "\\tx"},
       {kUnwrap, "⟦import a.\r\n    b.\r\n    C;⟧\n", "import a.\r     b.\r     C;"},
       {kUnwrap, "⟦package a\n  .b;⟧\n", "package a   .b;"},
       {kUnwrap, "⟦import a\n/* y */ .c.D;⟧\n", "import a /* y */ .c.D;"},
@@ -55,6 +62,18 @@ TEST(FixTest, ComputeFixKinds) {
       {kUnwrap, "⟦import a. // x\n  b.C;⟧\n", std::nullopt},
       {Fix{FixKind::Static, "\\b"}, "class A { String s = \"⟦\\010⟧\"; }", "\\b"},
       {Fix{FixKind::Static, "\\b"}, "class A { String s = \"⟦\\u0008⟧\"; }", "\\b"},
+      // Java reads \u005c and \u0022 before the literal: a backslash that
+      // starts an escape, a quote that ends the string.
+      {Fix{FixKind::Static, "\\\\"}, "class A { String s = \"⟦\\u005c⟧n\"; }", std::nullopt},
+      {Fix{FixKind::Static, "\\\""}, "class A { String s = \"⟦\\u0022⟧ + x + \\u0022\"; }",
+       std::nullopt},
+      {Fix{FixKind::Static, "\\\\"}, "class A { String s = \"⟦\\134⟧n\"; }", "\\\\"},
+      // An escaped line end or white space of a text block is stripped like a raw one.
+      {Fix{FixKind::Static, "\\n"}, "class A { String s = \"\"\"\na⟦\\u000a⟧\"\"\"; }", std::nullopt},
+      {Fix{FixKind::Static, "\\t"}, "class A { String s = \"\"\"\na⟦\\u0009⟧\"\"\"; }", std::nullopt},
+      {Fix{FixKind::Static, "\\n"}, "class A { String s = \"a⟦\\u000a⟧\"; }", "\\n"},
+      // A lone CR ends no // comment for the grammar: joining could hide code.
+      {kUnwrap, "⟦import a.\r    b.C;⟧\r", std::nullopt},
       {Fix{FixKind::Static, "_"}, "class A { void f() { try {} catch (E ⟦e⟧) {} } }", "_"},
       {kUpper, "class A { long x = ⟦10l⟧; }", "10L"},
       {kUpper, "class A { long x = ⟦1_000l⟧; }", "1_000L"},

@@ -163,6 +163,9 @@ Result<std::optional<FixEdit>> organize_imports(const Tree& tree, std::string_vi
   if (!collected) return tl::make_unexpected(std::move(collected.error()));
   std::vector<ImportEntry>& entries = collected->entries;
   if (entries.size() < 2) return std::nullopt;
+  // A `//` comment runs on past a lone CR in the tree, so an import's extent
+  // could hold the code after it; moving the extent would move that code.
+  if (has_lone_carriage_return(text)) return std::nullopt;
   if (!collected->movable || !extents_cover_block(entries, text)) return std::nullopt;
 
   const std::size_t block_start = entries.front().extent_start;

@@ -25,4 +25,27 @@ Result<Tree> Parser::parse(std::string_view text) {
   return Tree(tree);
 }
 
+bool deeper_than(const Tree& tree, std::size_t limit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(tree.root());
+  std::size_t depth = 0;
+  bool deep = false;
+  for (;;) {
+    if (ts_tree_cursor_goto_first_child(&cursor)) {
+      if (++depth > limit) {
+        deep = true;
+        break;
+      }
+      continue;
+    }
+    bool moved = false;
+    while (!(moved = ts_tree_cursor_goto_next_sibling(&cursor))) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) break;
+      --depth;
+    }
+    if (!moved) break;
+  }
+  ts_tree_cursor_delete(&cursor);
+  return deep;
+}
+
 }  // namespace vorel::support

@@ -3,6 +3,7 @@
 // be read by one thread at a time (copy it with Tree::copy() to share).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -81,5 +82,17 @@ inline std::string_view node_kind(TSNode node) { return ts_node_type(node); }
 inline TSNode child_containing(TSNode ancestor, TSNode descendant) {
   return ts_node_child_with_descendant(ancestor, descendant);
 }
+
+/// Nesting deeper than this many named and anonymous visible levels is not
+/// checked: the query cursor keeps depths in 16 bits (minus room for a
+/// pattern's own depth) and would silently miss matches below it.
+inline constexpr std::size_t kMaxCheckedDepth = 65'000;
+
+/// The error of a file nested deeper than kMaxCheckedDepth.
+inline constexpr std::string_view kNestedTooDeeply = "file is nested too deeply to check";
+
+/// Whether some visible node of `tree` lies more than `limit` levels below
+/// the root. Iterative; stops at the first such node.
+bool deeper_than(const Tree& tree, std::size_t limit);
 
 }  // namespace vorel::support

@@ -111,4 +111,56 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
+bool has_lone_carriage_return(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+       at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
+std::optional<char32_t> decode_unicode_escape(std::string_view text, std::size_t& pos) {
+  std::size_t at = pos;
+  if (at + 1 >= text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  at += 1;
+  while (at < text.size() && text[at] == 'u') ++at;
+  if (text.size() - at < 4) return std::nullopt;
+  char32_t value = 0;
+  for (std::size_t end = at + 4; at < end; ++at) {
+    char c = text[at];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<char32_t>(digit);
+  }
+  pos = at;
+  return value;
+}
+
+std::string printable(std::string_view text) {
+  std::string valid = utf8_lossy(text);
+  std::string out;
+  out.reserve(valid.size());
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  for (std::size_t at = 0; at < valid.size();) {
+    std::size_t start = at;
+    auto cp = decode_utf8(valid, at);
+    if (cp && (*cp < 0x20 || *cp == 0x7F)) {
+      out += "\\x";
+      out += kHex[*cp >> 4];
+      out += kHex[*cp & 0xF];
+    } else if (cp && *cp >= 0x80 && *cp <= 0x9F) {
+      out += "\\u{";
+      out += kHex[*cp >> 4];
+      out += kHex[*cp & 0xF];
+      out += '}';
+    } else {
+      out.append(valid.substr(start, at - start));
+    }
+  }
+  return out;
+}
+
 }  // namespace vorel::support

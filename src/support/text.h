@@ -28,4 +28,18 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos);
 /// Appends the UTF-8 form of `cp`.
 void append_utf8(std::string& out, char32_t cp);
 
+/// `text` made safe to print on a terminal: ill-formed UTF-8 as U+FFFD and
+/// every control character as a visible escape (`\x1B`, `\u{9B}`), so that a
+/// hostile file name can neither move the cursor nor set the window title.
+std::string printable(std::string_view text);
+
+/// Whether `text` holds a carriage return that no line feed follows: a line
+/// end the grammar does not see (a `//` comment runs on past it).
+bool has_lone_carriage_return(std::string_view text);
+
+/// Decodes a Java Unicode escape (`\u`, any further `u`s, four hex digits) at
+/// `pos` and advances `pos` past it; nothing (and `pos` unchanged) when none
+/// starts there.
+std::optional<char32_t> decode_unicode_escape(std::string_view text, std::size_t& pos);
+
 }  // namespace vorel::support

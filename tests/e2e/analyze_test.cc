@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -81,6 +82,30 @@ TEST_F(AnalyzeTest, UnreadableDirectoryIsAFileErrorAndTheScanGoesOn) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\n  \"names\": {\n    \"a.A\": \"./ok/A.java\"\n  }\n}");
   EXPECT_NE(r.err.find("file error: ./locked: Permission denied (os error 13)\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace vorel::test
+
+namespace vorel::test {
+namespace {
+
+// A jar truncated by another process while analyze reads it is that file's
+// error, never a crash: the archive is read with plain reads, not a map.
+TEST_F(AnalyzeTest, JarTruncatedWhileReadIsNoCrash) {
+  // A central directory of 30,000 entries takes long enough to read that the
+  // truncation lands during the read in most of the rounds.
+  std::string script =
+      "mkdir -p c && i=0 && while [ $i -lt 30000 ]; do : > c/C$i.class; i=$((i+1)); done && "
+      "(cd c && zip -q -r ../big.jar .) && n=1 && while [ $n -lt 10 ]; do "
+      "cp big.jar t.jar; (\"$0\" analyze t.jar >/dev/null 2>&1; echo $? >> statuses) & "
+      "sleep 0.0$n; truncate -s 4096 t.jar; wait; n=$((n+1)); done; cat statuses";
+  auto r = run_process({"sh", "-c", script, VOREL_BINARY}, tree_.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream statuses(r.out);
+  int runs = 0;
+  for (int status; statuses >> status; ++runs) EXPECT_LT(status, 128) << "killed by a signal";
+  EXPECT_EQ(runs, 9);
 }
 
 }  // namespace

@@ -77,14 +77,17 @@ TEST(CheckE2eTest, NoPathsWalksTheCurrentDirectoryWithIgnoreRules) {
   EXPECT_EQ(without_ms(r.err), "Success: No problems found in 2 files / N ms\n");
 }
 
-// An error with a cause prints both, the cause under "Caused by:".
-TEST(CheckE2eTest, UnreadableGitattributesNamesTheFileAndTheCause) {
+// Git skips a .gitattributes line it cannot read; so do we, with a warning
+// that names the file and line.
+TEST(CheckE2eTest, GitattributesLineNotUtf8IsSkippedWithAWarning) {
   TempDir dir;
   dir.write(".gitattributes", "Gen\xFF.java linguist-generated\n");
   dir.write("Main.java", clean("Main"));
   auto r = run_vorel({"check", "Main.java"}, dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: cannot read .gitattributes\n\nCaused by:\n    stream did not contain valid UTF-8\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(without_ms(r.err),
+            "warning: .gitattributes:1: not valid UTF-8; line skipped\n"
+            "Success: No problems found in 1 files / N ms\n");
 }
 
 TEST(CheckE2eTest, ExplicitNonJavaFileIsChecked) {

@@ -35,12 +35,20 @@ bool rule_has_fix(const std::string& name) {
                      [&](const support::Rule& r) { return r.name == name && r.fix; });
 }
 
+// Rules with a fix that never edits: Java translates the Unicode escapes they
+// find before it reads the literal, so the special escape would change the
+// value (see the hostile-input cases).
+bool fix_never_edits(const std::string& name) {
+  return name == "hex-backslash" || name == "hex-double-quote";
+}
+
 // Every rule name that has a fix, plus syntax-error: its fixture also holds a
 // fixable finding before the error, so some findings are fixed and one remains.
 std::vector<std::string> fix_cases() {
   std::vector<std::string> names{"syntax-error"};
   for (const auto& rule : support::rule_table()) {
-    if (rule.fix && std::find(names.begin(), names.end(), rule.name) == names.end())
+    if (rule.fix && !fix_never_edits(std::string(rule.name)) &&
+        std::find(names.begin(), names.end(), rule.name) == names.end())
       names.push_back(rule.name);
   }
   std::sort(names.begin(), names.end());
@@ -95,11 +103,13 @@ TEST_P(FixGoldenTest, FixedFileMatchesGolden) {
   }
   EXPECT_TRUE(std::regex_search(fixed.err, std::regex(R"(\[[1-9][0-9]* fixed\]\n$)"))) << fixed.err;
 
-  // Through standard input: the fixed text on stdout, then the findings.
+  // Through standard input: exactly the fixed text on stdout; the findings
+  // and the summary on stderr.
   auto piped = check({"--fix", "--stdin-filename", file, "-"}, "", source);
-  EXPECT_EQ(piped.out, result + replace_all(recheck.out, file + ":", "<stdin>:"));
+  EXPECT_EQ(piped.out, result);
   EXPECT_EQ(piped.status, fixed.status);
-  EXPECT_EQ(without_ms(piped.err), without_ms(fixed.err));
+  EXPECT_EQ(without_ms(piped.err),
+            replace_all(recheck.out, file + ":", "<stdin>:") + without_ms(fixed.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixes, FixGoldenTest, testing::ValuesIn(fix_cases()),
@@ -120,7 +130,8 @@ TEST(FixGoldenCoverageTest, EveryGoldenHasACase) {
 }
 
 // Only findings without a fix: the file is not rewritten (same inode, same
-// modification time), standard input is not echoed, the findings are reported.
+// modification time), standard input comes back unchanged, the findings are
+// reported.
 TEST(FixGoldenNoFixTest, NothingWrittenFindingsReported) {
   const std::string file = "WildcardImport.java";
   const std::string source = read_file(kFixtureDir / "wildcard-import.java");
@@ -146,8 +157,9 @@ TEST(FixGoldenNoFixTest, NothingWrittenFindingsReported) {
 
   auto piped = check({"--fix", "--stdin-filename", file, "-"}, "", source);
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.out, replace_all(plain.out, file + ":", "<stdin>:"));
-  EXPECT_EQ(without_ms(piped.err), without_ms(plain.err));
+  EXPECT_EQ(piped.out, source);
+  EXPECT_EQ(without_ms(piped.err),
+            replace_all(plain.out, file + ":", "<stdin>:") + without_ms(plain.err));
 }
 
 }  // namespace

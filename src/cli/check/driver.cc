@@ -26,6 +26,7 @@
 #include "support/file_io.h"
 #include "support/fix.h"
 #include "support/syntax.h"
+#include "support/text.h"
 
 namespace vorel::cli {
 
@@ -41,7 +42,16 @@ struct Settings {
   OutputFormat format;
   bool fix;
   std::optional<std::string> stdin_name;
+  bool stderr_color = false;
 };
+
+// Whether a failed check is the input's fault rather than ours: it is then
+// told as a plain file error, never as an "internal error".
+std::optional<std::string> input_problem(const support::Error& error, std::string_view source) {
+  if (error.message() == support::kNestedTooDeeply) return error.message();
+  if (!support::is_valid_utf8(source)) return "not valid UTF-8";
+  return std::nullopt;
+}
 
 // Per-thread state of the walk: its own parser and counters. The counters
 // travel to the main thread once, when the walk drops the worker.
@@ -54,14 +64,15 @@ class CheckWorker : public Visitor {
   ~CheckWorker() override { (void)counter_sender_.send(counters_); }
 
   WalkState error(const support::Error& error) override {
-    support::write_error_line("file error: " + error.joined());
+    support::write_error_line("file error: " + support::printable(error.joined()));
     bump(counters_.errors);
     return WalkState::Skip;
   }
 
   WalkState visit(const WalkEntry& entry) override {
     if (entry.is_dir) return WalkState::Continue;
-    std::string display = entry.is_stdin ? "<stdin>" : entry.path;
+    // Paths come from the file system, so they may hold terminal escapes.
+    std::string display = entry.is_stdin ? "<stdin>" : support::printable(entry.path);
     std::optional<std::string_view> rule_path;
     if (entry.is_stdin) {
       if (settings_.stdin_name) rule_path = *settings_.stdin_name;
@@ -71,7 +82,8 @@ class CheckWorker : public Visitor {
     auto result = check_one(entry, display, rule_path);
     if (result) return WalkState::Continue;
     if (channel_closed_) return WalkState::Quit;
-    support::write_error_line("internal error: " + display + " " + result.error().joined());
+    support::write_error_line("internal error: " + display + " " +
+                              support::printable(result.error().joined()));
     bump(counters_.errors);
     return WalkState::Continue;
   }
@@ -84,26 +96,64 @@ class CheckWorker : public Visitor {
     support::EvaluateOptions options{settings_.format == OutputFormat::Full, rule_path};
     std::vector<support::Finding> findings;
     std::string source = std::move(*text);
+    // `check --fix -` is a filter: standard output carries exactly the
+    // resulting text, fixed or not, so the findings go to standard error.
+    const bool filter = settings_.fix && entry.is_stdin;
+    auto file_error = [&](std::string_view what) -> Result<> {
+      support::write_error_line("file error: " + display + ": " + std::string(what));
+      bump(counters_.errors);
+      if (filter) return write_all(1, source);
+      return {};
+    };
     if (!settings_.fix) {
       auto checked = support::check_text(parser_, source, options);
-      if (!checked) return support::fail(checked.error());
+      if (!checked) {
+        if (auto problem = input_problem(checked.error(), source)) return file_error(*problem);
+        return support::fail(checked.error());
+      }
       findings = std::move(checked->findings);
     } else {
-      auto fixed = support::fix_loop(parser_, std::move(source), options);
-      if (!fixed) return support::fail(fixed.error());
-      source = std::move(fixed->text);
+      auto fixed = support::fix_loop(parser_, source, options);
+      if (!fixed) {
+        if (auto problem = input_problem(fixed.error(), source)) return file_error(*problem);
+        // An editor pipes its buffer through us: never hand it back empty.
+        if (filter) (void)write_all(1, source);
+        return support::fail(fixed.error());
+      }
       findings = std::move(fixed->findings);
-      if (fixed->applied > 0) {
-        bump(counters_.fixed, fixed->applied);
-        auto written = entry.is_stdin ? write_all(1, source) : support::replace_file(entry.path, source);
-        if (!written) return written;
+      if (filter) {
+        if (auto written = write_all(1, fixed->text); !written) return written;
+        if (fixed->applied > 0) bump(counters_.fixed, fixed->applied);
+        source = std::move(fixed->text);
+      } else if (fixed->applied > 0) {
+        auto written = support::replace_file(entry.path, fixed->text);
+        if (written) {
+          bump(counters_.fixed, fixed->applied);
+          source = std::move(fixed->text);
+        } else {
+          // The file keeps its old text, so report what that text holds.
+          support::write_error_line("file error: " + display + ": cannot write the fixed file: " +
+                                    support::printable(written.error().joined()));
+          bump(counters_.errors);
+          auto checked = support::check_text(parser_, source, options);
+          if (!checked) return support::fail(checked.error());
+          findings = std::move(checked->findings);
+        }
+      } else {
+        source = std::move(fixed->text);
       }
     }
-    auto send = [this](std::string text) -> Result<> {
+    SendText send = [this](std::string text) -> Result<> {
       auto sent = messages_.send(std::move(text));
       if (!sent) channel_closed_ = true;
       return sent;
     };
+    if (filter) {
+      send = [this](std::string text) -> Result<> {
+        if (!settings_.stderr_color) text = strip_ansi(text);
+        return write_all(2, text);
+      };
+    }
     return report_file(counters_, display, source, findings, settings_.format, send);
   }
 
@@ -131,7 +181,8 @@ support::Result<> run_check(const CheckCommand& command) {
   walk.types = {"*.java"};
   walk.overrides = std::move(*overrides);
 
-  Settings settings{command.output_format, command.fix, command.stdin_filename};
+  Settings settings{command.output_format, command.fix, command.stdin_filename,
+                    stream_supports_color(2)};
   // Plain variables rather than structured bindings: the factory lambda
   // captures the senders.
   auto messages = support::make_channel<std::string>();
@@ -141,7 +192,7 @@ support::Result<> run_check(const CheckCommand& command) {
   support::Receiver<CheckCounters>& counter_rx = counters.second;
 
   OutputThread::Filter filter;
-  if (!stdout_supports_color()) filter = [](std::string_view s) { return strip_ansi(s); };
+  if (!stream_supports_color(1)) filter = [](std::string_view s) { return strip_ansi(s); };
   OutputThread output(std::move(messages.second), std::move(filter));
 
   auto walked = support::walk_parallel(walk, [&]() -> std::unique_ptr<Visitor> {

@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 
 #include "support/file_io.h"
+#include "support/overrides.h"
 #include "support/path.h"
 #include "support/text.h"
 
@@ -22,15 +23,23 @@ bool is_regular_file(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> parse_generated_patterns(std::string_view text) {
-  std::vector<std::string> globs;
+GeneratedPatterns parse_generated_patterns(std::string_view text) {
+  GeneratedPatterns out;
+  std::vector<std::string>& globs = out.globs;
   size_t pos = 0;
+  std::size_t line_number = 0;
   while (pos < text.size()) {
+    ++line_number;
     size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
+    // Git skips a line it cannot read and goes on; so do we, and say so.
+    if (!support::is_valid_utf8(line)) {
+      out.skipped.push_back({line_number, "not valid UTF-8"});
+      continue;
+    }
     // Split at the first Unicode white-space character.
     size_t split = std::string_view::npos, rest_start = 0;
     for (size_t i = 0; i < line.size();) {
@@ -45,10 +54,17 @@ std::vector<std::string> parse_generated_patterns(std::string_view text) {
     if (split == std::string_view::npos) continue;
     std::string_view rest = line.substr(rest_start);
     if (rest.find("linguist-generated") != std::string_view::npos &&
-        rest.find("linguist-generated=false") == std::string_view::npos)
-      globs.push_back("!" + std::string(line.substr(0, split)));
+        rest.find("linguist-generated=false") == std::string_view::npos) {
+      std::string glob = "!" + std::string(line.substr(0, split));
+      auto compiled = support::OverrideMatcher::compile(support::Overrides{".", {glob}});
+      if (!compiled) {
+        out.skipped.push_back({line_number, compiled.error().joined()});
+        continue;
+      }
+      globs.push_back(std::move(glob));
+    }
   }
-  return globs;
+  return out;
 }
 
 support::Result<support::Overrides> generated_file_exclusions(std::string_view first_path) {
@@ -59,14 +75,16 @@ support::Result<support::Overrides> generated_file_exclusions(std::string_view f
     auto read = support::read_file(candidate);
     if (!read) return support::fail(std::move(read.error()).context("cannot read " + candidate));
     std::string text = std::move(*read);
-    if (!support::is_valid_utf8(text))
-      return support::fail(
-          support::Error("stream did not contain valid UTF-8").context("cannot read " + candidate));
+    GeneratedPatterns patterns = parse_generated_patterns(text);
+    for (const SkippedLine& skipped : patterns.skipped)
+      support::write_error_line("warning: " + support::printable(candidate) + ":" +
+                                std::to_string(skipped.line) + ": " + skipped.reason +
+                                "; line skipped");
     support::Overrides overrides;
     std::string root = *dir;
     if (root.starts_with("./")) root.erase(0, 2);
     overrides.root = root.empty() ? "." : root;
-    overrides.globs = parse_generated_patterns(text);
+    overrides.globs = std::move(patterns.globs);
     return overrides;
   }
   return support::Overrides{};

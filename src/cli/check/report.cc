@@ -14,11 +14,16 @@ namespace {
 // The renderer level, and so the colour, of each severity; indexed by Severity.
 constexpr Level kLevelOfSeverity[] = {Level::Error, Level::Warning, Level::Info, Level::Help};
 
-// The first ill-formed byte sequence of `text`, reported like a decoder would.
-support::Result<> check_utf8(std::string_view text) {
-  if (auto at = support::first_invalid_utf8(text))
-    return support::fail("invalid utf-8 sequence from index " + std::to_string(*at));
-  return {};
+// `text` with each byte of an ill-formed sequence (Latin-1 sources, say)
+// shown as '?': valid UTF-8 for the snippet, with every byte offset of the
+// findings still in place.
+std::string displayable(std::string_view text) {
+  std::string out(text);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t start = at;
+    if (!support::decode_utf8(text, at)) out[start] = '?';
+  }
+  return out;
 }
 
 bool is_char_boundary(std::string_view text, std::size_t index) {
@@ -134,7 +139,11 @@ support::Result<> report_file(CheckCounters& counters, std::string_view display_
     return {};
   }
 
-  if (auto valid = check_utf8(source); !valid) return valid;
+  std::string lossy;
+  if (!support::is_valid_utf8(source)) {
+    lossy = displayable(source);
+    source = lossy;
+  }
   for (std::size_t i = 0; i < findings.size(); ++i) {
     auto text = render_full(findings[i], finding_rules[i], display_name, source);
     if (!text) return tl::make_unexpected(std::move(text.error()));

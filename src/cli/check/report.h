@@ -53,9 +53,9 @@ support::Result<std::string> render_full(const support::Finding& finding, const 
                                          std::string_view display_name, std::string_view source);
 
 /// Counts the file and each finding by severity, then sends one text per
-/// finding in order. In the full format a source that is not valid UTF-8
-/// fails the file (the counts stay). A failed send stops the report and is
-/// returned as is.
+/// finding in order. In the full format the snippets of a source that is not
+/// valid UTF-8 show each ill-formed byte as '?'. A failed send stops the
+/// report and is returned as is.
 support::Result<> report_file(CheckCounters& counters, std::string_view display_name,
                               std::string_view source,
                               std::span<const support::Finding> findings, OutputFormat format,

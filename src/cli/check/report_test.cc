@@ -9,6 +9,7 @@
 #include "cli/check/terminal.h"
 #include "support/doc_url.h"
 #include "support/syntax.h"
+#include "support/text.h"
 
 namespace vorel::cli {
 namespace {
@@ -129,16 +130,20 @@ TEST(ReportConciseTest, SourceNeedNotBeUtf8) {
 
 // --- counting and failures -------------------------------------------------
 
-TEST(ReportFileTest, CountsFileAndSeveritiesEvenWhenRenderingFails) {
+// A Latin-1 source: every counted finding is shown, the ill-formed byte as '?'.
+TEST(ReportFileTest, SourceNotUtf8IsShownLossilyAndCounted) {
   std::string bad = "class A { String s = \"\xFF\"; }\n";
   std::vector<Finding> findings = {
       finding(kSyntax, range_of(bad, "class"), "a"), finding(kUnsorted, range_of(bad, "A"), "b"),
       finding(kUnsorted, range_of(bad, "String"), "c"), finding(kParam, range_of(bad, "s"), "d"),
       finding(kMultiple, range_of(bad, "{"), "e")};
   auto r = report(bad, findings, OutputFormat::Full);
-  ASSERT_FALSE(r.result);
-  EXPECT_EQ(r.result.error().message(), "invalid utf-8 sequence from index 22");
-  EXPECT_TRUE(r.texts.empty());
+  ASSERT_TRUE(r.result) << r.result.error().message();
+  ASSERT_EQ(r.texts.size(), findings.size());
+  for (const std::string& text : r.texts) {
+    EXPECT_NE(text.find("String s = \"?\";"), std::string::npos) << text;
+    EXPECT_TRUE(support::is_valid_utf8(text));
+  }
   CheckCounters expected;
   expected.files = 1, expected.errors = 1, expected.warnings = 1, expected.infos = 1,
   expected.hints = 2;

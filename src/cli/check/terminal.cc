@@ -75,8 +75,8 @@ bool supports_color(const EnvLookup& env, bool is_terminal) {
   return true;
 }
 
-bool stdout_supports_color() {
-  return supports_color([](const char* name) { return std::getenv(name); }, ::isatty(1) == 1);
+bool stream_supports_color(int fd) {
+  return supports_color([](const char* name) { return std::getenv(name); }, ::isatty(fd) == 1);
 }
 
 }  // namespace vorel::cli

@@ -22,7 +22,7 @@ using EnvLookup = std::function<const char*(const char*)>;
 /// "dumb" → only when CLICOLOR asks for colour; otherwise yes.
 bool supports_color(const EnvLookup& env, bool is_terminal);
 
-/// supports_color() for file descriptor 1 and the process environment.
-bool stdout_supports_color();
+/// supports_color() for descriptor `fd` (1 or 2) and the process environment.
+bool stream_supports_color(int fd);
 
 }  // namespace vorel::cli
