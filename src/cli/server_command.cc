@@ -1,9 +1,72 @@
 #include "cli/server_command.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "lsp/server.h"
+#include "lsp/transport.h"
+#include "support/file_io.h"
+
 namespace vorel::cli {
 
-support::Result<> run_server(const ServerCommand&) {
-  return support::fail("server is not available in this build");
+namespace {
+
+support::Error os_error() { return support::Error(support::os_error_text(errno)); }
+
+// Listens on 127.0.0.1:`port` and accepts exactly one connection; the
+// listener is closed before the connection is served.
+support::Result<int> accept_one(uint16_t port) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return support::fail(os_error());
+  int yes = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 128) != 0) {
+    auto error = os_error();
+    ::close(listener);
+    return support::fail(std::move(error));
+  }
+  int connection;
+  do {
+    connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  } while (connection < 0 && errno == EINTR);
+  auto error = os_error();
+  ::close(listener);
+  if (connection < 0) return support::fail(std::move(error));
+  return connection;
+}
+
+}  // namespace
+
+support::Result<> run_server(const ServerCommand& command) {
+  // A client that goes away must end writes with an error, not the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
+  std::optional<int> socket;
+  if (command.socket) {
+    auto connection = accept_one(*command.socket);
+    if (!connection) return support::fail(std::move(connection.error()));
+    socket = *connection;
+    in_fd = out_fd = *connection;
+  }
+  auto transport = lsp::Transport::start(in_fd, out_fd);
+  auto core = lsp::run_server_core(transport.incoming(), transport.outgoing());
+  auto io = transport.finish();
+  if (socket) {
+    // Wakes the reader if it still waits for input; the process ends next.
+    ::shutdown(*socket, SHUT_RDWR);
+  }
+  if (!io) return io;
+  return core;
 }
 
 }  // namespace vorel::cli

@@ -1,13 +1,18 @@
 // What a request job sees: the document snapshot it was dispatched with (none
 // for workspace requests), the connection's shared state, the request's
-// parameters and its cancellation flag. Request handlers are pure functions of
+// parameters, its cancellation flag, the indexed workspace folders (workspace
+// requests) and the connection's services. Request handlers are pure functions of
 // this context and run on any worker thread.
 #pragma once
+
+#include <span>
 
 #include <nlohmann/json.hpp>
 
 #include "lsp/document.h"
 #include "lsp/server_state.h"
+#include "lsp/services.h"
+#include "lsp/workspace_folders.h"
 #include "support/queries.h"
 #include "support/result.h"
 
@@ -18,6 +23,11 @@ struct RequestContext {
   const ServerState& state;
   const nlohmann::json& params;
   const support::CancelFlag& cancel;
+  /// Workspace requests: every folder that has an index, in table order.
+  std::span<const IndexedFolder> folders = {};
+  /// The connection's shared services (semantic token cache); set for every
+  /// dispatched job, null in unit tests that need none.
+  ConnectionServices* services = nullptr;
 };
 
 /// A request's computation: its JSON result, or an error answered as -32803.

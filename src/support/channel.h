@@ -4,6 +4,7 @@
 // Receiver is gone. All operations are thread-safe.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -89,6 +90,21 @@ class Receiver {
     std::unique_lock lock(state_->mutex);
     state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
     if (state_->queue.empty()) return std::nullopt;
+    T value = std::move(state_->queue.front());
+    state_->queue.pop_front();
+    return value;
+  }
+
+  enum class RecvError { Timeout, Closed };
+
+  /// The next value, waiting at most `timeout`.
+  template <class Rep, class Period>
+  tl::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> timeout) const {
+    std::unique_lock lock(state_->mutex);
+    bool ready = state_->ready.wait_for(
+        lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    if (!ready) return tl::make_unexpected(RecvError::Timeout);
+    if (state_->queue.empty()) return tl::make_unexpected(RecvError::Closed);
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
     return value;

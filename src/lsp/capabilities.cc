@@ -1,0 +1,153 @@
+#include "lsp/capabilities.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace vorel::lsp {
+
+using nlohmann::json;
+
+namespace {
+
+json java_selector() { return json::array({{{"language", "java"}}}); }
+
+json static_value(std::string_view key) {
+  if (key == "textDocumentSync") return {{"openClose", true}, {"change", 2}};
+  if (key == "codeActionProvider")
+    return {{"codeActionKinds", {"quickfix", "source.fixAll", "source.organizeImports"}},
+            {"resolveProvider", true}};
+  if (key == "diagnosticProvider")
+    return {{"id", "textDocument/diagnostic"},  {"documentSelector", java_selector()},
+            {"identifier", "vorel"},            {"interFileDependencies", false},
+            {"workspaceDiagnostics", false}};
+  if (key == "foldingRangeProvider")
+    return {{"id", "textDocument/foldingRange"}, {"documentSelector", java_selector()}};
+  if (key == "inlayHintProvider")
+    return {{"id", "textDocument/inlayHint"},
+            {"documentSelector", java_selector()},
+            {"resolveProvider", true}};
+  if (key == "selectionRangeProvider")
+    return {{"id", "textDocument/selectionRange"}, {"documentSelector", java_selector()}};
+  if (key == "semanticTokensProvider") {
+    json types = json::array(), modifiers = json::array();
+    for (auto t : kTokenTypes) types.push_back(t);
+    for (auto m : kTokenModifiers) modifiers.push_back(m);
+    return {{"id", "textDocument/semanticTokens/full"},
+            {"documentSelector", java_selector()},
+            {"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}},
+            {"range", true},
+            {"full", {{"delta", true}}}};
+  }
+  if (key == "workspaceSymbolProvider") return {{"resolveProvider", false}};
+  return json::object();  // definition, documentHighlight, documentSymbol, hover
+}
+
+// How a row's registerOptions derive from its static value.
+enum class Options { Selector, Static, Empty, SyncSelector };
+
+struct Registration {
+  std::string_view method;
+  std::string_view id;
+};
+
+struct CapabilityRow {
+  std::string_view key;
+  /// Path of the client's dynamicRegistration flag below `capabilities`.
+  std::array<std::string_view, 3> flag;
+  std::initializer_list<Registration> registrations;
+  Options options;
+};
+
+const CapabilityRow kCapabilities[] = {
+    {"textDocumentSync",
+     {"textDocument", "synchronization", "dynamicRegistration"},
+     {{"textDocument/didOpen", "textDocument/didOpen"},
+      {"textDocument/didChange", "textDocument/didChange"},
+      {"textDocument/didClose", "textDocument/didClose"}},
+     Options::SyncSelector},
+    {"codeActionProvider",
+     {"textDocument", "codeAction", "dynamicRegistration"},
+     {{"textDocument/codeAction", "textDocument/codeAction"}},
+     Options::Selector},
+    {"definitionProvider",
+     {"textDocument", "definition", "dynamicRegistration"},
+     {{"textDocument/definition", "textDocument/definition"}},
+     Options::Selector},
+    {"diagnosticProvider",
+     {"textDocument", "diagnostic", "dynamicRegistration"},
+     {{"textDocument/diagnostic", "textDocument/diagnostic"}},
+     Options::Static},
+    {"documentHighlightProvider",
+     {"textDocument", "documentHighlight", "dynamicRegistration"},
+     {{"textDocument/documentHighlight", "textDocument/documentHighlight"}},
+     Options::Selector},
+    {"documentSymbolProvider",
+     {"textDocument", "documentSymbol", "dynamicRegistration"},
+     {{"textDocument/documentSymbol", "textDocument/documentSymbol"}},
+     Options::Empty},
+    {"foldingRangeProvider",
+     {"textDocument", "foldingRange", "dynamicRegistration"},
+     {{"textDocument/foldingRange", "textDocument/foldingRange"}},
+     Options::Static},
+    {"hoverProvider",
+     {"textDocument", "hover", "dynamicRegistration"},
+     {{"textDocument/hover", "textDocument/hover"}},
+     Options::Selector},
+    {"inlayHintProvider",
+     {"textDocument", "inlayHint", "dynamicRegistration"},
+     {{"textDocument/inlayHint", "textDocument/inlayHint"}},
+     Options::Static},
+    {"selectionRangeProvider",
+     {"textDocument", "selectionRange", "dynamicRegistration"},
+     {{"textDocument/selectionRange", "textDocument/selectionRange"}},
+     Options::Static},
+    {"semanticTokensProvider",
+     {"textDocument", "semanticTokens", "dynamicRegistration"},
+     {{"textDocument/semanticTokens", "textDocument/semanticTokens/full"}},
+     Options::Static},
+    {"workspaceSymbolProvider",
+     {"workspace", "symbol", "dynamicRegistration"},
+     {{"workspace/symbol", "workspace/symbol"}},
+     Options::Static},
+};
+
+json register_options(const CapabilityRow& row, std::string_view method) {
+  switch (row.options) {
+    case Options::Selector: {
+      json options = static_value(row.key);
+      options["documentSelector"] = java_selector();
+      return options;
+    }
+    case Options::SyncSelector: {
+      json options = {{"documentSelector", java_selector()}};
+      if (method == "textDocument/didChange") options["syncKind"] = 2;
+      return options;
+    }
+    case Options::Static:
+      return static_value(row.key);
+    case Options::Empty:
+      return json::object();
+  }
+  return json::object();
+}
+
+}  // namespace
+
+Capabilities build_capabilities(const ServerState& state) {
+  Capabilities out;
+  out.announced = {{"positionEncoding", wire_name(state.encoding)}};
+  for (const auto& row : kCapabilities) {
+    if (!state.capability_flag({row.flag[0], row.flag[1], row.flag[2]})) {
+      out.announced[std::string(row.key)] = static_value(row.key);
+      continue;
+    }
+    for (const auto& r : row.registrations)
+      out.registrations.push_back(
+          {{"id", r.id}, {"method", r.method}, {"registerOptions", register_options(row, r.method)}});
+  }
+  out.announced["workspace"] = {
+      {"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}};
+  return out;
+}
+
+}  // namespace vorel::lsp

@@ -1,0 +1,144 @@
+#include "lsp/dispatch.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace vorel::lsp {
+
+using nlohmann::json;
+
+namespace {
+
+// One row per supported request method. Methods not listed here answer
+// -32601 "unhandled request".
+constexpr std::initializer_list<RequestRow> kRequests = {};
+
+using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
+
+struct NotificationRow {
+  std::string_view method;
+  NotificationHandler handler;
+};
+
+support::Result<std::optional<Message>> on_did_open(Session& s, const json& params) {
+  IndexingEnv env{*s.state, s.outgoing, s.progress_tokens};
+  auto sync = s.sync_context(env);
+  return did_open(sync, params);
+}
+
+support::Result<std::optional<Message>> on_did_change(Session& s, const json& params) {
+  IndexingEnv env{*s.state, s.outgoing, s.progress_tokens};
+  auto sync = s.sync_context(env);
+  return did_change(sync, params);
+}
+
+support::Result<std::optional<Message>> on_did_close(Session& s, const json& params) {
+  IndexingEnv env{*s.state, s.outgoing, s.progress_tokens};
+  auto sync = s.sync_context(env);
+  return did_close(sync, params);
+}
+
+support::Result<std::optional<Message>> on_folders_changed(Session& s, const json& params) {
+  if (auto r = s.folders.apply_change(params); !r) return support::fail(std::move(r.error()));
+  return std::optional<Message>();
+}
+
+support::Result<std::optional<Message>> on_cancel(Session& s, const json& params) {
+  auto id = read_cancel_id(params);
+  if (!id) return support::fail(std::move(id.error()));
+  s.in_flight->cancel(*id);
+  return std::optional<Message>();
+}
+
+const NotificationRow kNotifications[] = {
+    {"textDocument/didOpen", on_did_open},
+    {"textDocument/didChange", on_did_change},
+    {"textDocument/didClose", on_did_close},
+    {"workspace/didChangeWorkspaceFolders", on_folders_changed},
+    {"$/cancelRequest", on_cancel},
+};
+
+}  // namespace
+
+Session::Session(ServerState server_state, OutgoingSender out, JobSender job_sender)
+    : state(std::make_shared<const ServerState>(std::move(server_state))),
+      outgoing(std::move(out)),
+      jobs(std::move(job_sender)),
+      folders(state->initial_folders) {}
+
+void Session::send(Message message) {
+  if (send_failure) return;
+  if (auto r = outgoing.send(std::move(message)); !r) send_failure = r.error();
+}
+
+SyncContext Session::sync_context(IndexingEnv& env) {
+  return SyncContext{*state, documents, parser, folders, env};
+}
+
+std::span<const RequestRow> request_table() {
+  return std::span<const RequestRow>(kRequests.begin(), kRequests.size());
+}
+
+support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {
+  ReplyTicket ticket{request.id, flag, session.in_flight};
+  const RequestRow* row = nullptr;
+  for (const auto& r : request_table())
+    if (r.method == request.method) row = &r;
+  if (row == nullptr) {
+    session.send(finish_reply(
+        ticket, make_error(request.id, error_code::kMethodNotFound, "unhandled request")));
+    return {};
+  }
+
+  DocumentRef document;
+  std::vector<IndexedFolder> folders;
+  switch (row->route) {
+    case Route::Document: {
+      auto uri = read_text_document_uri(request.params);
+      if (!uri) return support::fail(std::move(uri.error()));
+      auto doc = session.documents.resolve(*uri);
+      if (!doc) return support::fail(std::move(doc.error()));
+      document = std::move(*doc);
+      break;
+    }
+    case Route::Resolve: {
+      auto data = read_resolve_data(request.params);
+      if (!data) return support::fail(std::move(data.error()));
+      auto doc = session.documents.resolve(data->uri);
+      if (!doc) return support::fail(std::move(doc.error()));
+      if ((*doc)->version != data->version) {
+        session.send(finish_reply(ticket, make_error(request.id, error_code::kContentModified,
+                                                     "stale resolve request")));
+        return {};
+      }
+      document = std::move(*doc);
+      break;
+    }
+    case Route::Workspace:
+      folders = session.folders.indexed();
+      break;
+  }
+
+  auto job = [ticket, out = session.outgoing, state = session.state,
+              params = std::move(request.params), document = std::move(document),
+              folders = std::move(folders), services = session.services,
+              handler = row->handler] {
+    run_job_frame(ticket, out, [&] {
+      RequestContext context{document, *state, params, *ticket.flag, folders, services.get()};
+      return handler(context);
+    });
+  };
+  if (auto r = session.jobs.send(std::move(job)); !r) return support::fail(std::move(r.error()));
+  return {};
+}
+
+support::Result<std::optional<Message>> handle_notification(Session& session,
+                                                            const Notification& notification) {
+  for (const auto& row : kNotifications)
+    if (row.method == notification.method) return row.handler(session, notification.params);
+  if (notification.method.starts_with("$/")) return std::optional<Message>();
+  return support::fail("unexpected notification");
+}
+
+}  // namespace vorel::lsp

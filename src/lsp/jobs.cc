@@ -1,0 +1,92 @@
+#include "lsp/jobs.h"
+
+#include <pthread.h>
+
+#include <string>
+#include <thread>
+
+namespace vorel::lsp {
+
+CancelFlagRef InFlightTable::insert(const RequestId& id) {
+  auto flag = std::make_shared<support::CancelFlag>(false);
+  std::lock_guard lock(entries_mutex_);
+  entries_[id] = flag;
+  return flag;
+}
+
+void InFlightTable::cancel(const RequestId& id) {
+  std::lock_guard lock(entries_mutex_);
+  if (auto it = entries_.find(id); it != entries_.end()) it->second->store(true);
+}
+
+void InFlightTable::remove(const RequestId& id, const CancelFlagRef& flag) {
+  std::lock_guard lock(entries_mutex_);
+  if (auto it = entries_.find(id); it != entries_.end() && it->second == flag) entries_.erase(it);
+}
+
+std::size_t InFlightTable::size() const {
+  std::lock_guard lock(entries_mutex_);
+  return entries_.size();
+}
+
+Message finish_reply(const ReplyTicket& ticket, Response response) {
+  ticket.table->remove(ticket.id, ticket.flag);
+  // Read after the removal: a cancel that raced with the computation still
+  // wins, so a cancelled request never sees its result.
+  if (ticket.flag->load())
+    return make_error(ticket.id, error_code::kRequestCancelled, "cancelled");
+  return response;
+}
+
+Response reply_for(const RequestId& id, support::Result<nlohmann::json> result) {
+  if (!result) return make_error(id, error_code::kRequestFailed, result.error().joined());
+  return make_result(id, std::move(*result));
+}
+
+void run_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
+                   const std::function<support::Result<nlohmann::json>()>& compute) {
+  Response response = ticket.flag->load()
+                          ? make_error(ticket.id, error_code::kRequestCancelled, "cancelled")
+                          : reply_for(ticket.id, compute());
+  // A closed outgoing channel means the connection is over; nobody to tell.
+  (void)out.send(finish_reply(ticket, std::move(response)));
+}
+
+std::size_t worker_count() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n <= 1 ? 1 : n;
+}
+
+namespace {
+
+struct WorkerStart {
+  JobReceiver queue;
+  std::string name;
+};
+
+void* worker_main(void* arg) {
+  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
+  pthread_setname_np(pthread_self(), start->name.c_str());
+  while (auto job = start->queue.recv()) (*job)();
+  return nullptr;
+}
+
+}  // namespace
+
+void start_workers(const JobReceiver& queue, std::size_t count) {
+  pthread_attr_t attr;
+  VOREL_ASSERT(pthread_attr_init(&attr) == 0, "thread attributes should initialise");
+  pthread_attr_setstacksize(&attr, std::size_t{2} << 20);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* start = new WorkerStart{queue, "lsp worker " + std::to_string(i)};
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, worker_main, start) != 0) {
+      delete start;
+      support::panic("worker thread should start");
+    }
+  }
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace vorel::lsp

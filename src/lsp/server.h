@@ -1,0 +1,32 @@
+// The server core of one connection: the initialize/initialized handshake,
+// the main loop (the only reader of incoming messages: notifications applied
+// in order, requests turned into jobs) and the shutdown/exit sequence. Runs
+// on the calling thread; meets the transport only through its channels.
+#pragma once
+
+#include <chrono>
+
+#include "lsp/dispatch.h"
+#include "lsp/message.h"
+#include "lsp/transport.h"
+#include "support/channel.h"
+#include "support/result.h"
+
+namespace vorel::lsp {
+
+struct ServerOptions {
+  /// How long `exit` is awaited after `shutdown` has been answered.
+  std::chrono::milliseconds exit_wait = std::chrono::seconds(30);
+};
+
+/// Runs until `exit` after `shutdown` or the end of input (success), or a
+/// protocol violation during the handshake or the shutdown (its error).
+support::Result<> run_server_core(const support::Receiver<Message>& incoming,
+                                  const OutgoingSender& outgoing, ServerOptions options = {});
+
+/// One message of the running main loop, other than a `shutdown` request:
+/// requests are dispatched (failures answered -32803), notifications applied
+/// (failures reported by `window/logMessage`), responses dropped.
+void handle_running_message(Session& session, Message message);
+
+}  // namespace vorel::lsp

@@ -1,0 +1,71 @@
+// The workspace folder table of one connection: folders by name with their
+// URI and, once built, their index. Folders come from the handshake and from
+// `workspace/didChangeWorkspaceFolders`; a folder is indexed on the first
+// `didOpen` inside it. Owned and used by the main loop only; indexes are
+// shared read-only with the workspace requests that read them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/server_state.h"
+#include "lsp/transport.h"
+#include "lsp/workspace_index.h"
+#include "support/result.h"
+
+namespace vorel::lsp {
+
+/// A folder as workspace requests see it: its URI and its finished index.
+struct IndexedFolder {
+  std::string uri;
+  std::shared_ptr<const WorkspaceIndex> index;
+};
+
+struct FolderEntry {
+  std::string name;
+  std::string uri;
+  std::shared_ptr<const WorkspaceIndex> index;  // null until built
+};
+
+class WorkspaceFolders {
+ public:
+  /// Enters the handshake's folders (none indexed).
+  explicit WorkspaceFolders(const std::vector<WorkspaceFolder>& initial);
+
+  /// Applies a `workspace/didChangeWorkspaceFolders` event: removals by name
+  /// first ("removed nonexistent workspace folder"), then additions ("added
+  /// existing workspace folder"); stops at the first failure, keeping the
+  /// changes made before it.
+  support::Result<> apply_change(const nlohmann::json& params);
+
+  /// The first folder, in table order, whose URI is a byte prefix of
+  /// `document_uri` (no check for a following "/").
+  FolderEntry* find_for(std::string_view document_uri);
+
+  /// Every folder that has an index, in table order.
+  std::vector<IndexedFolder> indexed() const;
+
+  const std::vector<FolderEntry>& entries() const { return entries_; }
+
+ private:
+  std::vector<FolderEntry> entries_;  // table order = insertion order
+};
+
+/// What indexing needs from the connection: the client's capabilities (for
+/// work-done progress), the outgoing channel and the progress token counter.
+struct IndexingEnv {
+  const ServerState& state;
+  const OutgoingSender& outgoing;
+  int32_t& progress_tokens;  // last token used; the first one handed out is 1
+};
+
+/// Builds `folder`'s index unless it has one. Called by `didOpen` before
+/// anything else; a failure fails the open. Defined in folder_indexing.cc.
+support::Result<> ensure_indexed(FolderEntry& folder, IndexingEnv& env);
+
+}  // namespace vorel::lsp
