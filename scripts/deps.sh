@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build needs on a fresh Debian machine: the system
 # libraries through apt (only when one is missing) and the pinned tree-sitter
-# runtime and Java grammar sources from the npm registry.
+# runtime and Java grammar sources and the LSP test client from the npm registry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +21,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.vorel-lock; then
-  npm ci --ignore-scripts --no-audit --no-fund
-  cp package-lock.json node_modules/.vorel-lock
-fi
+# The pinned tree-sitter sources (top level) and the LSP client libraries of
+# the end-to-end server tests (tests/lsp), each installed once per lock file.
+for dir in . tests/lsp; do
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+    ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.vorel-lock"; then
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund)
+    cp "$dir/package-lock.json" "$dir/node_modules/.vorel-lock"
+  fi
+done

@@ -65,7 +65,8 @@ Session::Session(ServerState server_state, OutgoingSender out, JobSender job_sen
     : state(std::make_shared<const ServerState>(std::move(server_state))),
       outgoing(std::move(out)),
       jobs(std::move(job_sender)),
-      folders(state->initial_folders) {}
+      folders(state->initial_folders),
+      requests(request_table()) {}
 
 void Session::send(Message message) {
   if (send_failure) return;
@@ -83,7 +84,7 @@ std::span<const RequestRow> request_table() {
 support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {
   ReplyTicket ticket{request.id, flag, session.in_flight};
   const RequestRow* row = nullptr;
-  for (const auto& r : request_table())
+  for (const auto& r : session.requests)
     if (r.method == request.method) row = &r;
   if (row == nullptr) {
     session.send(finish_reply(

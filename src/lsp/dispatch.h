@@ -43,6 +43,9 @@ struct RequestRow {
   RequestHandler handler;
 };
 
+/// The request table (rows are added as features land).
+std::span<const RequestRow> request_table();
+
 /// The main loop's state of one connection. Only the main thread touches the
 /// store, the parser and the folder table; the rest is shared with jobs by
 /// reference count.
@@ -58,6 +61,8 @@ struct Session {
   support::Parser parser;
   WorkspaceFolders folders;
   int32_t progress_tokens = 0;
+  /// The request table in use: request_table(), or a test's own rows.
+  std::span<const RequestRow> requests;
   /// Set when the outgoing channel refused a message: the core ends with it.
   std::optional<support::Error> send_failure;
 
@@ -65,8 +70,6 @@ struct Session {
   SyncContext sync_context(IndexingEnv& env);
 };
 
-/// The request table (rows are added as features land).
-std::span<const RequestRow> request_table();
 
 /// Queues the request's job, or answers it at once ("unhandled request",
 /// "stale resolve request"). A failure is answered by the caller as -32803.

@@ -123,6 +123,7 @@ support::Result<> run_server_core(const support::Receiver<Message>& incoming,
   auto [job_sender, job_receiver] = support::make_channel<Job>();
   start_workers(job_receiver, worker_count());
   Session session(std::move(*state), outgoing, std::move(job_sender));
+  session.requests = options.requests;
 
   while (auto message = incoming.recv()) {
     if (auto* request = std::get_if<Request>(&*message); request && request->method == "shutdown") {

@@ -17,6 +17,8 @@ namespace vorel::lsp {
 struct ServerOptions {
   /// How long `exit` is awaited after `shutdown` has been answered.
   std::chrono::milliseconds exit_wait = std::chrono::seconds(30);
+  /// The request table; tests give their own rows.
+  std::span<const RequestRow> requests = request_table();
 };
 
 /// Runs until `exit` after `shutdown` or the end of input (success), or a
