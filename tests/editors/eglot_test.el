@@ -120,7 +120,10 @@
   (_server (_method (eql textDocument/publishDiagnostics)) &rest _)
   (cl-incf vorel-publishes))
 
-(setq eglot-server-programs `((java-mode . (,vorel-binary "server"))))
+;; The configuration of docs/editors.md, with the binary's full path.
+(add-to-list 'eglot-server-programs
+             `(((java-mode :language-id "java") (java-ts-mode :language-id "java"))
+               . (,vorel-binary "server")))
 (setq eglot-sync-connect 10)
 (setq eglot-autoshutdown nil)
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Server benchmark (not run by the tests): builds the release server and the
+# floor program, picks the files from an unpacked JDK src.zip, and prints one
+# table (bench/server.mjs). The corpus is java.base of an unpacked JDK src.zip
+# (VOREL_CORPUS, default /tmp/jdk17-src, unpacked from the JDK's src.zip when
+# absent).
+# BENCH_FILE overrides the big file (default: the java.base file whose line
+# count is closest to 10,000).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+corpus=${VOREL_CORPUS:-/tmp/jdk17-src}
+build=build-bench
+if [ ! -d "$corpus/java.base" ]; then
+  zip=$(ls /usr/lib/jvm/*/lib/src.zip | head -1)
+  mkdir -p "$corpus" && unzip -q -o "$zip" 'java.base/*' -d "$corpus"
+fi
+cmake -S . -B "$build" -DVOREL_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vorel tree_sitter_java >/dev/null
+cc -O2 -o "$build/server_floor" bench/server_floor.c -Igrammar \
+  -Inode_modules/tree-sitter/vendor/tree-sitter/lib/include \
+  "$build/libtree_sitter_java.a" "$build/libtree_sitter_runtime.a"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+find "$corpus/java.base" -name '*.java' -printf '%s %p\n' | sort -rn | head -100 | cut -d' ' -f2- \
+  >"$work/largest"
+big=${BENCH_FILE:-$(find "$corpus/java.base" -name '*.java' -exec wc -l {} + | grep -v ' total$' |
+  awk '{ d = $1 - 10000; if (d < 0) d = -d; print d, $2 }' | sort -n | head -1 | cut -d' ' -f2)}
+
+VOREL_BINARY="$PWD/$build/vorel" BENCH_FLOOR="$PWD/$build/server_floor" BENCH_FILE="$big" \
+  BENCH_FILES="$work/largest" node bench/server.mjs
