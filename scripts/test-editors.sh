@@ -28,5 +28,5 @@ run_editor() {
 }
 
 run_editor neovim nvim --headless -u NONE -i NONE -n -c "luafile tests/editors/nvim_test.lua"
-run_editor emacs emacs --batch -Q -l tests/editors/eglot_test.el
+run_editor emacs emacs --batch -q -l tests/editors/eglot_test.el
 exit "$status"

@@ -112,9 +112,15 @@
 (defun vorel-no-errors-reported ()
   (vorel-expect-equal vorel-errors-logged nil "errors logged by the server"))
 
+;; Eglot sends `workspace/didChangeConfiguration' after the handshake; the
+;; server deliberately does not handle it and says so.
+(defconst vorel-expected-errors
+  '("vorel[workspace/didChangeConfiguration]: unexpected notification"))
+
 (cl-defmethod eglot-handle-notification :before
   (_server (_method (eql window/logMessage)) &key type message &allow-other-keys)
-  (when (eql type 1) (push message vorel-errors-logged)))
+  (when (and (eql type 1) (not (member message vorel-expected-errors)))
+    (push message vorel-errors-logged)))
 
 (cl-defmethod eglot-handle-notification :before
   (_server (_method (eql textDocument/publishDiagnostics)) &rest _)
@@ -194,7 +200,11 @@
   (let* ((server (car (hash-table-values eglot--servers-by-project)))
          (server (if (listp server) (car server) server))
          (process (jsonrpc--process server)))
-    (eglot-shutdown server)
+    ;; `eglot-shutdown' kills the process right after sending `exit', so the
+    ;; test sends both itself and lets the server end on its own.
+    (setf (eglot--shutdown-requested server) t)
+    (jsonrpc-request server :shutdown nil :timeout 10)
+    (jsonrpc-notify server :exit nil)
     (vorel-wait "server exit" (lambda () (not (process-live-p process))))
     (vorel-expect-equal (process-exit-status process) 0 "exit status")))
 
