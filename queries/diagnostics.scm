@@ -474,12 +474,15 @@
   (#set! diagnostic.help "Rename `{node.text}` using UPPER_SNAKE_CASE")
   (#set! diagnostic.severity "info"))
 
-; 45: serialVersionUID is named by the serialization mechanism.
+; 45: serialVersionUID is named by the serialization mechanism. In 45 and 46
+; a declarator with dimensions (`int table[] = {...}`, the C-style array
+; syntax) declares an array, whatever the type node says, and arrays are not
+; constants.
 (field_declaration
   .
   (modifiers) @_modifiers
   type: [(boolean_type) (integral_type) (floating_point_type)] @context
-  declarator: (variable_declarator name: (identifier) @error)
+  declarator: (variable_declarator name: (identifier) @error !dimensions)
   (#match? @_modifiers "final")
   (#match? @_modifiers "static")
   (#match? @error "[a-z]")
@@ -494,7 +497,7 @@
   .
   (modifiers) @_modifiers
   type: (type_identifier) @_type @context
-  declarator: (variable_declarator name: (identifier) @error)
+  declarator: (variable_declarator name: (identifier) @error !dimensions)
   (#match? @_modifiers "final")
   (#match? @_modifiers "static")
   (#eq? @_type "String")

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "lsp/code_actions.h"
+#include "lsp/server_diagnostics.h"
+#include "lsp/workspace_symbols.h"
+
 namespace vorel::lsp {
 
 using nlohmann::json;
@@ -12,7 +16,12 @@ namespace {
 
 // One row per supported request method. Methods not listed here answer
 // -32601 "unhandled request".
-constexpr std::initializer_list<RequestRow> kRequests = {};
+const RequestRow kRequests[] = {
+    {"textDocument/diagnostic", Route::Document, handle_document_diagnostic},
+    {"textDocument/codeAction", Route::Document, handle_code_action},
+    {"codeAction/resolve", Route::Resolve, handle_code_action_resolve},
+    {"workspace/symbol", Route::Workspace, handle_workspace_symbol},
+};
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
 
@@ -78,7 +87,7 @@ SyncContext Session::sync_context(IndexingEnv& env) {
 }
 
 std::span<const RequestRow> request_table() {
-  return std::span<const RequestRow>(kRequests.begin(), kRequests.size());
+  return kRequests;
 }
 
 support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {

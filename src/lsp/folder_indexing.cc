@@ -1,15 +1,56 @@
-// Building a workspace folder's index on its first opened document. Kept in
-// its own file: the scan and its work-done progress belong to the workspace
-// index feature, which completes this function.
+#include "lsp/folder_indexing.h"
+
+#include <optional>
+#include <string>
+
+#include "lsp/uri.h"
 #include "lsp/workspace_folders.h"
 
 namespace vorel::lsp {
 
+namespace {
+
+using nlohmann::json;
+
+Notification progress(int32_t token, json value) {
+  return Notification{"$/progress", {{"token", token}, {"value", std::move(value)}}};
+}
+
+}  // namespace
+
+support::Result<std::shared_ptr<const WorkspaceIndex>> index_folder(
+    std::string_view folder_uri, bool with_progress, int32_t& progress_token,
+    const std::function<void(Message)>& send) {
+  std::optional<std::string> root = uri_to_path(folder_uri);
+  if (!root) return support::fail("valid workspace root");
+  std::optional<int32_t> token;
+  if (with_progress) {
+    token = ++progress_token;
+    send(Request{int64_t{*token}, "window/workDoneProgress/create", {{"token", *token}}});
+    send(progress(*token, {{"kind", "begin"}, {"title", "Indexing"}}));
+  }
+  auto index = scan_workspace({*root});
+  if (!index) {
+    // Ends the progress the client shows, even though there is no count.
+    if (token) send(progress(*token, {{"kind", "end"}}));
+    return tl::make_unexpected(std::move(index.error()));
+  }
+  auto shared = std::make_shared<const WorkspaceIndex>(std::move(*index));
+  if (token)
+    send(progress(*token, {{"kind", "end"},
+                           {"message", std::to_string(shared->names.size()) + " files"}}));
+  return shared;
+}
+
 support::Result<> ensure_indexed(FolderEntry& folder, IndexingEnv& env) {
   if (folder.index) return {};
-  (void)env;
-  // Until the workspace index feature lands, folders stay unindexed and
-  // `workspace/symbol` is answered "unhandled request".
+  bool with_progress = env.state.capability_flag({"window", "workDoneProgress"});
+  // A progress message the closed channel refuses is no reason to fail the
+  // open: the main loop learns of the closed connection on its next send.
+  auto index = index_folder(folder.uri, with_progress, env.progress_tokens,
+                            [&env](Message m) { (void)env.outgoing.send(std::move(m)); });
+  if (!index) return tl::make_unexpected(std::move(index.error()));
+  folder.index = std::move(*index);
   return {};
 }
 

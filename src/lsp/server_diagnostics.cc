@@ -1,12 +1,121 @@
 #include "lsp/server_diagnostics.h"
 
+#include "lsp/uri.h"
+#include "support/doc_url.h"
+#include "support/rules.h"
+
 namespace vorel::lsp {
 
-support::Result<nlohmann::json> push_diagnostics(const ServerState&, const Document&,
-                                                 std::string_view) {
-  // The rule engine's findings are mapped here once server diagnostics land;
-  // until then every document publishes an empty list.
-  return nlohmann::json::array();
+namespace {
+
+using nlohmann::json;
+
+std::optional<json> lsp_range_json(const support::SourceRange& r, PositionEncoding encoding,
+                                   const LineTable& lines) {
+  auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
+                                 r.end_point.row, r.end_point.column, lines);
+  if (!range) return std::nullopt;
+  return json{{"start", {{"line", range->start.line}, {"character", range->start.character}}},
+              {"end", {{"line", range->end.line}, {"character", range->end.character}}}};
+}
+
+json related(std::string_view uri, const json& range, const std::string& message) {
+  return json{{"location", {{"uri", uri}, {"range", range}}}, {"message", message}};
+}
+
+// The text document URI of a document request.
+std::string request_uri(const json& params) {
+  const json* doc = params.is_object() && params.contains("textDocument")
+                        ? &params["textDocument"]
+                        : nullptr;
+  if (doc != nullptr && doc->is_object() && doc->contains("uri") && (*doc)["uri"].is_string())
+    return (*doc)["uri"].get<std::string>();
+  return {};
+}
+
+}  // namespace
+
+DiagnosticCapabilities diagnostic_capabilities(const ServerState& state, Delivery delivery) {
+  bool vscode = false;
+  if (auto it = state.params.find("clientInfo");
+      it != state.params.end() && it->is_object() && it->contains("name") &&
+      (*it)["name"].is_string())
+    vscode = (*it)["name"].get_ref<const std::string&>() == "Visual Studio Code";
+  std::string_view set =
+      delivery == Delivery::Pull && !vscode ? "diagnostic" : "publishDiagnostics";
+  DiagnosticCapabilities caps;
+  caps.related_information = state.capability_flag({"textDocument", set, "relatedInformation"});
+  caps.code_description = state.capability_flag({"textDocument", set, "codeDescriptionSupport"});
+  caps.data = state.capability_flag({"textDocument", set, "dataSupport"});
+  caps.markup_message = delivery == Delivery::Pull &&
+                        state.capability_flag({"textDocument", "diagnostic", "markupMessageSupport"});
+  return caps;
+}
+
+support::EvaluateOptions engine_options(const std::optional<std::string>& path) {
+  support::EvaluateOptions options;
+  if (path) options.file_path = *path;
+  return options;
+}
+
+support::Result<json> to_diagnostic(const support::Finding& finding,
+                                    const DiagnosticCapabilities& caps, PositionEncoding encoding,
+                                    const LineTable& lines, std::string_view uri) {
+  const support::Rule& rule = support::rule_at(finding.rule);
+  auto range = lsp_range_json(finding.range, encoding, lines);
+  if (!range) return support::fail("invalid range");
+  json d{{"range", *range},
+         {"severity", static_cast<int>(rule.severity) + 1},
+         {"code", rule.name}};
+  if (caps.code_description)
+    d["codeDescription"] = {{"href", std::string(support::kDocumentationBaseUrl) + rule.name}};
+  d["source"] = "vorel";
+  if (caps.markup_message)
+    d["message"] = {{"kind", "markdown"}, {"value", finding.title}};
+  else
+    d["message"] = finding.title;
+  if (caps.related_information) {
+    json list = json::array();
+    if (finding.context) {
+      auto context = lsp_range_json(*finding.context, encoding, lines);
+      if (!context) return support::fail("invalid range");
+      list.push_back(related(uri, *context, rule.context_label.value_or("")));
+    }
+    if (finding.label) list.push_back(related(uri, *range, *finding.label));
+    list.push_back(related(uri, *range, finding.help));
+    d["relatedInformation"] = std::move(list);
+  }
+  if (caps.data && rule.fix) d["data"] = {{"fix", finding.help}};
+  return d;
+}
+
+support::Result<json> document_diagnostics(const ServerState& state, std::string_view uri,
+                                           const Document& doc, Delivery delivery,
+                                           const support::CancelFlag& cancel) {
+  std::optional<std::string> path = uri_to_path(uri);
+  support::Tree tree = doc.tree.copy();  // the snapshot's tree may be read by other jobs
+  auto findings = support::evaluate(tree, doc.text, cancel, engine_options(path));
+  if (!findings) return tl::make_unexpected(std::move(findings.error()));
+  DiagnosticCapabilities caps = diagnostic_capabilities(state, delivery);
+  json list = json::array();
+  for (const support::Finding& finding : *findings) {
+    auto d = to_diagnostic(finding, caps, state.encoding, doc.lines, uri);
+    if (!d) return d;
+    list.push_back(std::move(*d));
+  }
+  return list;
+}
+
+support::Result<json> push_diagnostics(const ServerState& state, const Document& document,
+                                       std::string_view uri) {
+  return document_diagnostics(state, uri, document, Delivery::Push, support::never_cancelled());
+}
+
+support::Result<json> handle_document_diagnostic(const RequestContext& ctx) {
+  auto items = document_diagnostics(ctx.state, request_uri(ctx.params), *ctx.document,
+                                    Delivery::Pull, ctx.cancel);
+  if (!items) return items;
+  return json{{"kind", "full"}, {"items", std::move(*items)}};
 }
 
 }  // namespace vorel::lsp

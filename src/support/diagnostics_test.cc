@@ -160,6 +160,9 @@ TEST(DiagnosticsTest, Rules) {
        {"lowercase-primitive-constant 0:27 Lowercase in constant field: `maxValue` "
         "context=0:23"}},
       {"class A { private static final long serialVersionUID = 1L; }", {}},
+      // A C-style array field is an array, not a constant.
+      {"class A { static final int table[] = {1}, big = 2; static final String names[][] = {{\"a\"}}; }",
+       {"lowercase-primitive-constant 0:42 Lowercase in constant field: `big` context=0:23"}},
       {"class A { final static String name = \"\"; }",
        {"lowercase-string-constant 0:30 Lowercase in constant field: `name` context=0:23"}},
       {"class A { static final Object none = null; }",
