@@ -73,9 +73,14 @@ vim.bo[buf].expandtab = true
 vim.bo[buf].shiftwidth = 2
 
 local exit_code
+-- The configuration of docs/editors.md: Neovim 0.7 keeps a diagnostic's
+-- `data` but does not declare it, and quick fixes need it.
+local capabilities = vim.tbl_deep_extend('force', vim.lsp.protocol.make_client_capabilities(),
+  { textDocument = { publishDiagnostics = { dataSupport = true } } })
 local client_id = vim.lsp.start_client({
   name = 'vorel',
   cmd = { binary, 'server' },
+  capabilities = capabilities,
   root_dir = vim.fn.fnamemodify(path, ':h'),
   flags = { debounce_text_changes = 0 },
   on_exit = function(code) exit_code = code end,
@@ -158,14 +163,14 @@ local function apply_code_action(prefix)
   local picked
   vim.ui.select = function(items, opts, on_choice)
     for _, item in ipairs(items) do
-      local title = opts.format_item(item)
+      local title = (opts.format_item(item))
       if title:sub(1, #prefix) == prefix then
         picked = title
         return on_choice(item)
       end
     end
     local titles = {}
-    for _, item in ipairs(items) do table.insert(titles, opts.format_item(item)) end
+    for _, item in ipairs(items) do table.insert(titles, (opts.format_item(item))) end
     error('no code action "' .. prefix .. '" among ' .. vim.inspect(titles))
   end
   vim.lsp.buf.code_action()
@@ -245,7 +250,7 @@ if attached then
     end)
     apply_code_action('Fix all')
     wait_for('fixes applied', function() return not buffer_text():find('5l;', 1, true) end)
-    vim.cmd('write')
+    vim.cmd('silent write')
     local out = vim.fn.system({ binary, 'check', '--output-format', 'concise', path })
     for _, rule in ipairs({ 'unsorted-import', 'lowercase-long-literal', 'swallowed-exception' }) do
       assert(not out:find('[' .. rule .. ']', 1, true), rule .. ' remains:\n' .. out)
