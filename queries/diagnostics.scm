@@ -13,9 +13,15 @@
 ;
 ; The engine runs variants of this query for texts that cannot match some
 ; patterns (support/diagnostics_query.cc): an `#eq?` or `#any-of?` on @error
-; is read as "the text must contain one of these strings", and the MISSING,
-; dollar, Unicode identifier and static import order patterns are known by
-; their rule names.
+; is read as "the text must contain one of these strings", and a pattern may
+; say what else a text must hold for it to match:
+;   prefilter.needle "s"              the text contains "s"
+;   prefilter.trait "non_ascii"       the text has a byte above 0x7F
+;   prefilter.trait "static_import"   the tree has an `import static`
+; Patterns with equal prefilters are kept or skipped together; each distinct
+; prefilter doubles the number of possible variants, so keep them few. The
+; MISSING pattern (1) is dropped from every variant: variants serve only
+; trees without errors.
 
 ; 0
 ((ERROR) @error
@@ -237,6 +243,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#lt? @context @error)
   (#set! diagnostic.name "unsorted-static-import")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import out of order: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -253,6 +260,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#lt? @context @error)
   (#set! diagnostic.name "unsorted-static-import")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import out of order: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -303,6 +311,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#not-match? @_node1 "^import\\s+static")
   (#set! diagnostic.name "unsorted-import-group")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import after regular import: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -319,6 +328,7 @@
   (import_declaration "static" (scoped_identifier) @context)
   (#not-match? @_node1 "^import\\s+static")
   (#set! diagnostic.name "unsorted-import-group")
+  (#set! prefilter.trait "static_import")
   (#set! diagnostic.title "Static import after regular import: `{node.text}`")
   (#set! diagnostic.help "Organize Imports")
   (#set! diagnostic.label "sorts after")
@@ -371,6 +381,7 @@
 ((identifier) @error
   (#match? @error "\\$")
   (#set! diagnostic.name "dollar-identifier")
+  (#set! prefilter.needle "$")
   (#set! diagnostic.title "Dollar sign in identifier: `{node.text}`")
   (#set! diagnostic.help "Rename `{node.text}` using only ASCII letters, digits, and underscores")
   (#set! diagnostic.severity "info"))
@@ -379,6 +390,7 @@
 ((identifier) @error
   (#match? @error "[^A-Za-z0-9_$]")
   (#set! diagnostic.name "unicode-identifier")
+  (#set! prefilter.trait "non_ascii")
   (#set! diagnostic.title "Unicode in identifier: `{node.text}`")
   (#set! diagnostic.help "Rename `{node.text}` using only ASCII letters, digits, and underscores")
   (#set! diagnostic.severity "warn"))

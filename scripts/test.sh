@@ -7,6 +7,10 @@
 # Under a sanitizer, any report written by a server process fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Layers point down only: cli -> lsp -> support.
+./scripts/check-layers.sh
+
 ./scripts/deps.sh
 build=build
 flags=()

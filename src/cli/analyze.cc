@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "lsp/workspace_index.h"
+#include "support/file_io.h"
 #include "support/text.h"
 
 namespace vorel::cli {
@@ -27,7 +27,7 @@ support::Result<> run_analyze(const AnalyzeCommand& command) {
   auto start = std::chrono::steady_clock::now();
   std::vector<std::string> roots = command.files;
   if (roots.empty()) roots.push_back(".");
-  auto index = lsp::scan_workspace(roots);
+  auto index = lsp::scan_workspace(roots, support::write_error_line);
   if (!index) return support::fail(std::move(index.error()));
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::fprintf(stderr, "Success: analyzed in %lld ms\n", static_cast<long long>(ms.count()));
@@ -48,7 +48,7 @@ support::Result<> run_analyze(const AnalyzeCommand& command) {
   }
   out += first ? "}\n}" : "\n  }\n}";
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-    return support::fail(std::string("cannot write the name table: ") + std::strerror(errno));
+    return support::fail(support::Error(support::os_error_text(errno)).context("cannot write the name table"));
   return {};
 }
 

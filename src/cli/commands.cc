@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "support/result.h"
+
 namespace vorel::cli {
 
 namespace {
@@ -58,6 +60,99 @@ std::string usage_failure(const CLI::App* app, const CLI::Error& e) {
   return usage_text(app, e.what());
 }
 
+// Everything the subcommands' options write into while CLI11 parses.
+struct Parsed {
+  CheckCommand check;
+  std::string format_name = "full";
+  std::string stdin_filename;
+  CLI::Option* stdin_option = nullptr;
+  AnalyzeCommand analyze;
+  ServerCommand server;
+  int port = 0;
+  CLI::Option* socket_option = nullptr;
+  std::string help_topic;
+};
+
+void define_check(CLI::App& app, Parsed& p) {
+  app.add_option("FILES", p.check.files, kFilesHelp)->type_name("");
+  app.add_flag("--fix", p.check.fix, "Apply fixes automatically");
+  std::vector<std::string> format_names;
+  for (const auto& f : kFormats) format_names.push_back(f.name);
+  app.add_option("--output-format", p.format_name, possible_values_help())
+      ->type_name("<FMT>")
+      ->check(CLI::IsMember(format_names))
+      ->default_str("full");
+  p.stdin_option = app.add_option("--stdin-filename", p.stdin_filename, "Name of file when passing via stdin")
+                       ->type_name("<STDIN_FILENAME>");
+}
+
+void define_analyze(CLI::App& app, Parsed& p) {
+  app.add_option("FILES", p.analyze.files, kFilesHelp)->type_name("");
+}
+
+void define_server(CLI::App& app, Parsed& p) {
+  app.add_flag("--stdio", p.server.stdio, "Use standard I/O streams (default)");
+  p.socket_option = app.add_option("--socket", p.port, "Listen on loopback TCP socket")
+                        ->type_name("<PORT>")
+                        ->check(CLI::Range(0, 65535));
+}
+
+// clap-style `help [COMMAND]`.
+void define_help(CLI::App& app, Parsed& p) {
+  app.add_option("COMMAND", p.help_topic, "The subcommand whose help to print")->type_name("");
+}
+
+Command check_command(Parsed& p) {
+  for (const auto& f : kFormats)
+    if (p.format_name == f.name) p.check.output_format = f.format;
+  if (p.stdin_option->count() > 0) p.check.stdin_filename = p.stdin_filename;
+  return p.check;
+}
+Command analyze_command(Parsed& p) { return p.analyze; }
+Command server_command(Parsed& p) {
+  if (p.socket_option->count() > 0) p.server.socket = static_cast<uint16_t>(p.port);
+  return p.server;
+}
+
+// The subcommands in help order: options, and the command built once parsed
+// (none for `help`, which prints instead).
+struct Subcommand {
+  const char* name;
+  const char* description;
+  void (*define)(CLI::App& app, Parsed& p);
+  Command (*finish)(Parsed& p);
+};
+const Subcommand kSubcommands[] = {
+    {"check", "Run checks on the given files or directories", define_check, check_command},
+    {"analyze", "Analyze java code", define_analyze, analyze_command},
+    {"server", "Run the language server", define_server, server_command},
+    {"help", "Print this message or the help of the given subcommand(s)", define_help, nullptr},
+};
+
+bool is_subcommand(std::string_view name) {
+  for (const Subcommand& sub : kSubcommands)
+    if (name == sub.name) return true;
+  return false;
+}
+
+// `vorel help [COMMAND]`: the exit status after printing.
+int print_help(CLI::App& app, const std::string& topic_name) {
+  CLI::App* topic = &app;
+  if (!topic_name.empty()) {
+    try {
+      topic = app.get_subcommand(topic_name);
+    } catch (const CLI::Error&) {
+      std::cerr << "error: unrecognized subcommand '" << topic_name << "'\n";
+      return 2;
+    }
+  }
+  // Subcommand usage lines name the program too: "vorel check ...".
+  // App::help() would describe the selected `help` subcommand itself.
+  std::cout << (topic == &app ? app.get_formatter()->make_help(&app, "vorel", CLI::AppFormatMode::Normal)
+                              : topic->help("vorel"));
+  return 0;
+}
+
 }  // namespace
 
 ParseOutcome parse_command_line(int argc, const char* const* argv) {
@@ -71,54 +166,19 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
   app.require_subcommand(1);
   app.failure_message(usage_failure);
 
-  CheckCommand check;
-  std::string format_name = "full";
-  CLI::App* check_app = app.add_subcommand("check", "Run checks on the given files or directories");
-  check_app->add_option("FILES", check.files, kFilesHelp)->type_name("");
-  check_app->add_flag("--fix", check.fix, "Apply fixes automatically");
-  std::vector<std::string> format_names;
-  for (const auto& f : kFormats) format_names.push_back(f.name);
-  check_app->add_option("--output-format", format_name, possible_values_help())
-      ->type_name("<FMT>")
-      ->check(CLI::IsMember(format_names))
-      ->default_str("full");
-  std::string stdin_filename;
-  CLI::Option* stdin_opt =
-      check_app->add_option("--stdin-filename", stdin_filename, "Name of file when passing via stdin")
-          ->type_name("<STDIN_FILENAME>");
-
-  AnalyzeCommand analyze;
-  CLI::App* analyze_app = app.add_subcommand("analyze", "Analyze java code");
-  analyze_app->add_option("FILES", analyze.files, kFilesHelp)->type_name("");
-
-  ServerCommand server;
-  int port = 0;
-  CLI::App* server_app = app.add_subcommand("server", "Run the language server");
-  server_app->add_flag("--stdio", server.stdio, "Use standard I/O streams (default)");
-  CLI::Option* socket_opt =
-      server_app->add_option("--socket", port, "Listen on loopback TCP socket")
-          ->type_name("<PORT>")
-          ->check(CLI::Range(0, 65535));
-
-  // clap-style `help [COMMAND]`.
-  std::string help_topic;
-  CLI::App* help_app =
-      app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
-  help_app->add_option("COMMAND", help_topic, "The subcommand whose help to print")->type_name("");
-
-  for (CLI::App* sub : {check_app, analyze_app, server_app, help_app}) sub->failure_message(usage_failure);
+  Parsed parsed;
+  std::vector<CLI::App*> apps;
+  for (const Subcommand& sub : kSubcommands) {
+    CLI::App* sub_app = app.add_subcommand(sub.name, sub.description);
+    sub.define(*sub_app, parsed);
+    sub_app->failure_message(usage_failure);
+    apps.push_back(sub_app);
+  }
 
   // CLI11 would report a misspelt subcommand as a missing one.
-  if (argc > 1 && argv[1][0] != '-') {
-    std::string_view first = argv[1];
-    bool known = false;
-    for (const CLI::App* sub : {check_app, analyze_app, server_app, help_app})
-      known = known || sub->get_name() == first;
-    if (!known) {
-      std::cerr << usage_text(&app, "unrecognized subcommand '" + std::string(first) + "'")
-                << std::flush;
-      return 2;
-    }
+  if (argc > 1 && argv[1][0] != '-' && !is_subcommand(argv[1])) {
+    std::cerr << usage_text(&app, "unrecognized subcommand '" + std::string(argv[1]) + "'") << std::flush;
+    return 2;
   }
 
   try {
@@ -128,32 +188,12 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     return code == 0 ? 0 : 2;
   }
 
-  if (help_app->parsed()) {
-    CLI::App* topic = &app;
-    if (!help_topic.empty()) {
-      try {
-        topic = app.get_subcommand(help_topic);
-      } catch (const CLI::Error&) {
-        std::cerr << "error: unrecognized subcommand '" << help_topic << "'\n";
-        return 2;
-      }
-    }
-    // Subcommand usage lines name the program too: "vorel check ...".
-    // App::help() would describe the selected `help` subcommand itself.
-    std::cout << (topic == &app ? app.get_formatter()->make_help(&app, "vorel",
-                                                                  CLI::AppFormatMode::Normal)
-                                : topic->help("vorel"));
-    return 0;
+  for (std::size_t k = 0; k < apps.size(); ++k) {
+    if (!apps[k]->parsed()) continue;
+    if (kSubcommands[k].finish == nullptr) return print_help(app, parsed.help_topic);
+    return kSubcommands[k].finish(parsed);
   }
-  if (check_app->parsed()) {
-    for (const auto& f : kFormats)
-      if (format_name == f.name) check.output_format = f.format;
-    if (stdin_opt->count() > 0) check.stdin_filename = stdin_filename;
-    return Command(check);
-  }
-  if (analyze_app->parsed()) return Command(analyze);
-  if (socket_opt->count() > 0) server.socket = static_cast<uint16_t>(port);
-  return Command(server);
+  support::panic("a subcommand should be parsed");
 }
 
 }  // namespace vorel::cli

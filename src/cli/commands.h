@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-namespace vorel::cli {
+#include "cli/check/report.h"
 
-enum class OutputFormat { Full, Concise };
+namespace vorel::cli {
 
 struct CheckCommand {
   std::vector<std::string> files;

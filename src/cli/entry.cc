@@ -1,5 +1,6 @@
 #include "cli/entry.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,8 @@ Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 int run_entry(int argc, const char* const* argv) {
+  // A closed standard output must surface as a write error, not kill us.
+  std::signal(SIGPIPE, SIG_IGN);
   ParseOutcome outcome = parse_command_line(argc, argv);
   if (const int* status = std::get_if<int>(&outcome)) return *status;
 

@@ -1,20 +1,13 @@
 #include "lsp/workspace_index.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include <zip.h>
 
-#include "cli/check/walk.h"
+#include "support/walk.h"
 #include "support/channel.h"
 #include "support/file_io.h"
+#include "support/path.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -45,50 +38,6 @@ std::optional<std::string_view> package_of_line(std::string_view line) {
   return line.substr(start, end - start);
 }
 
-support::Error os_error(int err) { return support::Error(std::strerror(err)); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// A read-only memory map of a whole file.
-class MappedFile {
- public:
-  static support::Result<std::unique_ptr<MappedFile>> open(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return support::fail(os_error(errno));
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return support::fail(os_error(errno));
-    std::unique_ptr<MappedFile> file(new MappedFile());
-    file->size_ = static_cast<std::size_t>(st.st_size);
-    if (file->size_ == 0) return file;  // nothing to map; the archive reader rejects it
-    void* data = ::mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (data == MAP_FAILED) return support::fail(os_error(errno));
-    file->data_ = data;
-    return file;
-  }
-  ~MappedFile() {
-    if (data_ != nullptr) ::munmap(data_, size_);
-  }
-  const void* data() const { return data_; }
-  std::size_t size() const { return size_; }
-
- private:
-  MappedFile() = default;
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 support::Error zip_failure(zip_error_t* error) {
   support::Error e(zip_error_strerror(error));
   zip_error_fini(error);
@@ -98,12 +47,12 @@ support::Error zip_failure(zip_error_t* error) {
 // The type name of one archive entry, if it names a top-level class.
 std::optional<std::string> class_entry_name(std::string_view entry) {
   if (entry.empty() || entry.back() == '/') return std::nullopt;  // a directory
-  std::size_t slash = entry.rfind('/');
-  std::string_view file = slash == std::string_view::npos ? entry : entry.substr(slash + 1);
-  std::string_view dir = slash == std::string_view::npos ? std::string_view() : entry.substr(0, slash);
-  std::size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || file.substr(dot + 1) != "class") return std::nullopt;
-  std::string_view stem = file.substr(0, dot);
+  std::string_view file = support::file_name(entry);
+  std::string_view dir = entry.substr(0, entry.size() - file.size());
+  if (!dir.empty()) dir.remove_suffix(1);  // the slash
+  auto parts = support::split_extension(file);
+  if (!parts || parts->extension != "class") return std::nullopt;
+  std::string_view stem = parts->stem;
   if (stem.find('$') != std::string_view::npos || stem == "module-info" || stem == "package-info")
     return std::nullopt;
   std::string name(dir);
@@ -114,39 +63,33 @@ std::optional<std::string> class_entry_name(std::string_view entry) {
   return name;
 }
 
-void print_line(const std::string& line) {
-  // One write per line so that lines of different threads do not mix.
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 // One per walker thread: fills a private table and hands it over when the
 // walk ends (in its destructor, on its own thread).
-class ScanVisitor : public cli::Visitor {
+class ScanVisitor : public support::Visitor {
  public:
-  explicit ScanVisitor(support::Sender<NameTable> results) : results_(std::move(results)) {}
+  ScanVisitor(support::Sender<NameTable> results, const ScanProblemSink& problems)
+      : results_(std::move(results)), problems_(problems) {}
   ~ScanVisitor() override { (void)results_.send(std::move(names_)); }
 
-  cli::WalkState visit(const cli::WalkEntry& entry) override {
-    if (entry.is_dir) return cli::WalkState::Continue;
+  support::WalkState visit(const support::WalkEntry& entry) override {
+    if (entry.is_dir) return support::WalkState::Continue;
     if (auto done = scan_file(entry); !done)
-      print_line("internal error: " + entry.path + " " + done.error().joined() + "\n");
-    return cli::WalkState::Continue;
+      problems_("internal error: " + entry.path + " " + done.error().joined());
+    return support::WalkState::Continue;
   }
 
-  cli::WalkState error(const support::Error& error) override {
-    print_line("file error: " + error.joined() + "\n");
-    return cli::WalkState::Continue;
+  support::WalkState error(const support::Error& error) override {
+    problems_("file error: " + error.joined());
+    return support::WalkState::Continue;
   }
 
  private:
-  support::Result<> scan_file(const cli::WalkEntry& entry) {
-    std::string_view path = entry.path;
-    std::size_t slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    std::size_t dot = name.rfind('.');
-    if (name == ".." || dot == std::string_view::npos || dot == 0) return {};
-    std::string_view extension = name.substr(dot + 1);
-    std::string stem = support::utf8_lossy(name.substr(0, dot));
+  support::Result<> scan_file(const support::WalkEntry& entry) {
+    std::string_view name = support::file_name(entry.path);
+    auto parts = support::split_extension(name);
+    if (name == ".." || !parts) return {};
+    std::string_view extension = parts->extension;
+    std::string stem = support::utf8_lossy(parts->stem);
     if (extension == "java") {
       auto text = support::read_file(entry.path);
       if (!text) return support::fail(std::move(text.error()));
@@ -161,6 +104,7 @@ class ScanVisitor : public cli::Visitor {
   }
 
   support::Sender<NameTable> results_;
+  const ScanProblemSink& problems_;
   NameTable names_;
 };
 
@@ -177,7 +121,7 @@ std::optional<std::string_view> find_package(std::string_view text) {
 }
 
 support::Result<std::vector<std::string>> archive_type_names(const std::string& path) {
-  auto file = MappedFile::open(path);
+  auto file = support::MappedFile::open(path);
   if (!file) return support::fail(std::move(file.error()));
   zip_error_t error;
   zip_error_init(&error);
@@ -204,15 +148,16 @@ support::Result<std::vector<std::string>> archive_type_names(const std::string& 
   return names;
 }
 
-support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots) {
-  cli::WalkOptions options;
+support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots,
+                                               const ScanProblemSink& problems) {
+  support::WalkOptions options;
   options.roots = roots;
   options.types = {"*.java"};
   options.overrides.globs = {"!**/package-info.java", "!**/module-info.java"};
   auto channel = support::make_channel<NameTable>();
   auto& sender = channel.first;
   auto& receiver = channel.second;
-  auto walked = cli::walk_parallel(options, [&sender] { return std::make_unique<ScanVisitor>(sender); });
+  auto walked = support::walk_parallel(options, [&sender, &problems] { return std::make_unique<ScanVisitor>(sender, problems); });
   sender.release();
   if (!walked) return support::fail(std::move(walked.error()));
   WorkspaceIndex index;

@@ -6,6 +6,7 @@
 // immutable and shared read-only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,18 @@ struct WorkspaceIndex {
   NameTable names;
 };
 
+/// Receives one per-file problem of a scan as a line without its newline
+/// ("file error: ..." or "internal error: <path> ..."). Called from the
+/// walker's threads, concurrently: the caller decides where the line goes.
+using ScanProblemSink = std::function<void(std::string_view line)>;
+
 /// Scans `roots` with the walker's ignore rules, the "*.java" type filter and
 /// the exclusions "!**/package-info.java" and "!**/module-info.java"; a root
 /// that is a file is read whatever its name, and only roots are opened as
-/// archives. Per-file problems are printed on standard error ("file error: ",
-/// "internal error: ") and skipped; fails only when the walk cannot be set up.
-support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots);
+/// archives. Per-file problems go to `problems` and the file is skipped;
+/// fails only when the walk cannot be set up.
+support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots,
+                                               const ScanProblemSink& problems);
 
 /// The package of a Java text: the name on its first line matching
 /// `^\s*package\s+([a-zA-Z0-9_.]+)\s*;` (ASCII white space, lines end at LF).

@@ -2,10 +2,15 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include "e2e/run_vorel.h"
+#include "support/temp_dir.h"
 
 namespace vorel::lsp {
 namespace {
@@ -67,20 +72,22 @@ TEST(WorkspaceIndexTest, ArchiveTypeNames) {
   }
 }
 
-class ScanTest : public ::testing::Test {
+class ScanTest : public test::IsolatedHomeTest {
  protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  }
   NameTable scan(const std::vector<std::string>& rel_roots) {
     std::vector<std::string> roots;
     for (const auto& r : rel_roots) roots.push_back(tree_ / r);
-    auto index = scan_workspace(roots);
+    problems_.clear();
+    auto index = scan_workspace(roots, [this](std::string_view line) {
+      std::lock_guard lock(problems_mutex_);
+      problems_.emplace_back(line);
+    });
     EXPECT_TRUE(index);
     return index ? index->names : NameTable{};
   }
-  TempDir home_, tree_;
+  TempDir tree_;
+  std::mutex problems_mutex_;  // guards problems_: the sink runs on walker threads
+  std::vector<std::string> problems_;
 };
 
 TEST_F(ScanTest, IndexesSourcesByPackageAndStem) {
@@ -114,7 +121,12 @@ TEST_F(ScanTest, ArchiveRootsAndFileRoots) {
 TEST_F(ScanTest, DamagedArchiveDoesNotStopTheScan) {
   tree_.write("broken.jar", "garbage");
   tree_.write("A.java", "package a;\n");
-  EXPECT_EQ(scan({"broken.jar", "A.java"}), (NameTable{{"a.A", tree_ / "A.java"}}));
+  EXPECT_EQ(scan({"broken.jar", "A.java", "missing"}), (NameTable{{"a.A", tree_ / "A.java"}}));
+  // Problems reach the caller's sink, not standard error.
+  std::sort(problems_.begin(), problems_.end());
+  ASSERT_EQ(problems_.size(), 2u);
+  EXPECT_EQ(problems_[0], "file error: " + tree_ / "missing" + ": No such file or directory (os error 2)");
+  EXPECT_TRUE(problems_[1].starts_with("internal error: " + tree_ / "broken.jar" + " ")) << problems_[1];
 }
 
 }  // namespace

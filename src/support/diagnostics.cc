@@ -5,56 +5,11 @@
 #include "support/diagnostics_query.h"
 #include "support/message_template.h"
 #include "support/rules.h"
+#include "support/text.h"
 
 namespace vorel::support {
 
 namespace {
-
-// Capture ids of the diagnostics query; the query's header comment promises
-// them and a test checks them against the compiled query.
-constexpr uint32_t kErrorCapture = 0;
-constexpr uint32_t kContextCapture = 1;
-constexpr uint32_t kVisibleCapture = 7;
-
-// The two rules that end a file's findings: after a syntax problem the rest
-// of the tree is not worth reporting on.
-constexpr uint32_t kSyntaxErrorRule = 0;
-constexpr uint32_t kSyntaxMissingRule = 1;
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    if (p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (size_t k = 2; k < len; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
 
 // Declarations whose name can anchor a snippet, resolved to grammar symbols
 // once so the walk compares integers.
@@ -129,7 +84,7 @@ Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
     std::optional<TSNode> error = match->capture(kErrorCapture);
     if (!error) return fail("error capture should exist");
     std::string_view text = node_text(*error, source);
-    if (!valid_utf8(text)) return fail("invalid utf-8");
+    if (!is_valid_utf8(text)) return fail("invalid utf-8");
     std::string_view kind = node_kind(*error);
 
     Finding finding;
@@ -145,9 +100,20 @@ Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
     }
     findings.push_back(std::move(finding));
 
-    if (index == kSyntaxErrorRule || index == kSyntaxMissingRule) break;
+    // After a syntax problem the rest of the tree is not worth reporting on.
+    if (index == kSyntaxErrorPattern || index == kSyntaxMissingPattern) break;
   }
   return findings;
+}
+
+Result<CheckedText> check_text(Parser& parser, std::string_view text,
+                               const EvaluateOptions& options, const CancelFlag& cancel) {
+  parser.reset();
+  auto tree = parser.parse(text);
+  if (!tree) return fail(std::move(tree.error()));
+  auto findings = evaluate(*tree, text, cancel, options);
+  if (!findings) return fail(std::move(findings.error()));
+  return CheckedText{std::move(*tree), std::move(*findings)};
 }
 
 }  // namespace vorel::support

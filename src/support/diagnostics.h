@@ -38,4 +38,16 @@ struct EvaluateOptions {
 Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
                                       const CancelFlag& cancel, const EvaluateOptions& options);
 
+/// A text's tree and its findings; the tree refers to the text it came from.
+struct CheckedText {
+  Tree tree;
+  std::vector<Finding> findings;
+};
+
+/// Parses `text` from scratch with `parser` (reset first), then evaluates the
+/// tree. Safe from any thread: the parser is the caller's own, used by one
+/// thread at a time.
+Result<CheckedText> check_text(Parser& parser, std::string_view text, const EvaluateOptions& options,
+                               const CancelFlag& cancel = never_cancelled());
+
 }  // namespace vorel::support

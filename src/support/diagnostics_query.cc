@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,6 @@
 namespace vorel::support {
 
 namespace {
-
-constexpr uint32_t kErrorCapture = 0;
-constexpr uint32_t kMissingPattern = 1;
 
 // A set of strings searched for together. Needles are grouped by their
 // first byte and screened by the two bytes after it, so that a text full of
@@ -79,52 +77,43 @@ class NeedleSet {
   std::vector<std::unique_ptr<Group>> groups_;
 };
 
-// Facts about a text or its tree, other than substrings, that patterns need.
-enum class Trait { None, NonAscii, StaticImport };
-
 // What a text must hold for some patterns to have a chance: one of
 // `needles`, or the trait.
 struct Requirement {
   std::vector<uint32_t> patterns;
   NeedleSet needles;
-  Trait trait = Trait::None;
+  std::optional<TextTrait> trait;
 };
 
-// Patterns whose requirement is not written in the query itself: the
-// patterns of the named rules form one group.
-struct ExtraRequirement {
-  std::array<std::string_view, 2> rules;
-  std::string_view needle;  // a string that will do, or empty
-  Trait trait;              // a trait that will do
-};
-constexpr ExtraRequirement kExtraRequirements[] = {
-    {{"dollar-identifier"}, "$", Trait::None},
-    // An ASCII identifier holds only letters, digits, "_" and "$".
-    {{"unicode-identifier"}, "", Trait::NonAscii},
-    // Both need an import with the `static` keyword.
-    {{"unsorted-static-import", "unsorted-import-group"}, "", Trait::StaticImport},
-};
+// At most this many requirements: each one doubles the number of possible
+// variants, and a variant costs as much to compile as the full query.
+constexpr size_t kMaxRequirements = 6;
+constexpr size_t kVariantCount = size_t{1} << kMaxRequirements;
 
-// The requirements, few and coarse on purpose: each one doubles the number
-// of possible variants, and a variant costs as much to compile as the full
-// query. So all exact-text patterns (the escapes, the finalizer) form one
-// group, kept whole when a text holds any of their texts.
+// The requirements, few and coarse on purpose: one per distinct prefilter the
+// query's patterns declare, and one for all exact-text patterns (the escapes,
+// the finalizer), kept whole when a text holds any of their texts.
 const std::vector<Requirement>& requirements() {
   static const std::vector<Requirement> table = [] {
     const Query& full = get_query(QueryId::Diagnostics);
+    std::span<const Rule> rules = rule_table();
+    std::vector<Prefilter> prefilters;
     std::vector<Requirement> out;
-    for (const ExtraRequirement& extra : kExtraRequirements) {
-      Requirement r;
-      if (!extra.needle.empty()) r.needles.add(std::string(extra.needle));
-      r.trait = extra.trait;
-      for (uint32_t pattern = 0; pattern < full.pattern_count(); ++pattern)
-        for (std::string_view rule : extra.rules)
-          if (!rule.empty() && rule_at(pattern).name == rule) r.patterns.push_back(pattern);
-      VOREL_ASSERT(!r.patterns.empty(), "extra requirements should name rules of the table");
-      out.push_back(std::move(r));
-    }
     Requirement exact_texts;
     for (uint32_t pattern = 0; pattern < full.pattern_count(); ++pattern) {
+      if (const auto& prefilter = rules[pattern].prefilter) {
+        auto known = std::find(prefilters.begin(), prefilters.end(), *prefilter);
+        if (known == prefilters.end()) {
+          prefilters.push_back(*prefilter);
+          Requirement r;
+          if (prefilter->needle) r.needles.add(*prefilter->needle);
+          r.trait = prefilter->trait;
+          out.push_back(std::move(r));
+          known = prefilters.end() - 1;
+        }
+        out[known - prefilters.begin()].patterns.push_back(pattern);
+        continue;
+      }
       // A pattern that says `(#eq? @error "x")` or `(#any-of? @error "x" "y")`
       // matches only nodes with one of those texts, so a text without any of
       // them as a substring cannot give it a match.
@@ -134,12 +123,11 @@ const std::vector<Requirement>& requirements() {
       for (const std::string& c : *choices) exact_texts.needles.add(c);
     }
     out.push_back(std::move(exact_texts));
+    VOREL_ASSERT(out.size() <= kMaxRequirements, "the diagnostics query should declare few prefilters");
     return out;
   }();
   return table;
 }
-
-constexpr size_t kVariantCount = size_t{1} << (std::size(kExtraRequirements) + 1);
 
 bool has_non_ascii(std::string_view text) {
   // Eight bytes at a time: this runs over every file checked.
@@ -174,10 +162,11 @@ uint64_t met_requirements(TSNode root, std::string_view source) {
   uint64_t met = 0;
   for (size_t i = 0; i < table.size(); ++i) {
     bool ok = false;
-    switch (table[i].trait) {
-      case Trait::None: break;
-      case Trait::NonAscii: ok = has_non_ascii(source); break;
-      case Trait::StaticImport: ok = has_static_import(root); break;
+    if (table[i].trait) {
+      switch (*table[i].trait) {
+        case TextTrait::NonAscii: ok = has_non_ascii(source); break;
+        case TextTrait::StaticImport: ok = has_static_import(root); break;
+      }
     }
     if (ok || table[i].needles.found_in(source)) met |= uint64_t{1} << i;
   }
@@ -190,15 +179,13 @@ uint64_t met_requirements(TSNode root, std::string_view source) {
 // every capture in id order, so that ids do not depend on what is dropped.
 std::unique_ptr<const Query> build_variant(uint64_t met) {
   const Query& full = get_query(QueryId::Diagnostics);
-  VOREL_ASSERT(rule_at(kMissingPattern).name == "syntax-missing",
-               "the MISSING pattern should be syntax-missing");
-  std::vector<uint32_t> dropped{kMissingPattern};
+  std::vector<uint32_t> dropped{kSyntaxMissingPattern};
   const std::vector<Requirement>& table = requirements();
   for (size_t i = 0; i < table.size(); ++i)
     if (!(met & (uint64_t{1} << i)))
       dropped.insert(dropped.end(), table[i].patterns.begin(), table[i].patterns.end());
   std::sort(dropped.begin(), dropped.end());
-  VOREL_ASSERT(dropped.front() == kMissingPattern && rule_at(0).name == "syntax-error",
+  VOREL_ASSERT(dropped.front() == kSyntaxMissingPattern && kSyntaxErrorPattern < kSyntaxMissingPattern,
                "only the syntax error pattern should come before MISSING");
 
   std::string first_stand_in = "((ERROR)";
@@ -212,7 +199,7 @@ std::unique_ptr<const Query> build_variant(uint64_t met) {
     uint32_t start = ts_query_start_byte_for_pattern(full.raw(), *it);
     uint32_t end = ts_query_end_byte_for_pattern(full.raw(), *it);
     text.replace(start, end - start,
-                 *it == kMissingPattern ? first_stand_in : "((ERROR) @error)\n");
+                 *it == kSyntaxMissingPattern ? first_stand_in : "((ERROR) @error)\n");
   }
   auto variant = std::make_unique<const Query>("diagnostics.scm (variant)", text);
   VOREL_ASSERT(variant->pattern_count() == full.pattern_count() &&

@@ -1,9 +1,8 @@
 // The diagnostics query in the form that suits one text. Many patterns can
 // only match a text that contains some bytes: an escape pattern needs its
-// escape, the dollar pattern a "$", the Unicode pattern a non-ASCII byte, the
-// static import order patterns a static import, the MISSING pattern a syntax
-// error. Yet each costs the query cursor work on
-// every escape, identifier or node. For a text that lacks them the engine
+// escape, others what their `prefilter.*` properties name (a "$", a
+// non-ASCII byte, a static import), the MISSING pattern a syntax error. Yet
+// each costs the query cursor work on every escape, identifier or node. For a text that lacks them the engine
 // runs a variant compiled with those patterns replaced by one that cannot
 // match there. Every variant keeps the pattern numbering and the capture ids
 // of the full query. Variants are built on first use and shared read-only by

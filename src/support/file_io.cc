@@ -1,16 +1,51 @@
 #include "support/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vorel::support {
 
 std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+Error os_error(std::string_view path, int code) {
+  return Error(std::string(path) + ": " + os_error_text(code));
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<> UniqueFd::close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return fail(os_error_text(errno));
+  std::unique_ptr<MappedFile> file(new MappedFile());
+  file->size_ = static_cast<std::size_t>(st.st_size);
+  if (file->size_ == 0) return file;  // mmap rejects an empty range
+  void* data = ::mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (data == MAP_FAILED) return fail(os_error_text(errno));
+  file->data_ = data;
+  return file;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) ::munmap(data_, size_);
 }
 
 namespace {
@@ -36,17 +71,15 @@ Result<std::string> read_to_end(int fd, std::string out, std::size_t used) {
 Result<std::string> read_fd(int fd) { return read_to_end(fd, std::string(), 0); }
 
 Result<std::string> read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error_text(errno));
   struct stat st;
   std::string buffer;
   // Sized from fstat, with one byte more so that end of file is seen without
   // growing the buffer.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
     buffer.resize(static_cast<std::size_t>(st.st_size) + 1);
-  auto text = read_to_end(fd, std::move(buffer), 0);
-  ::close(fd);
-  return text;
+  return read_to_end(fd.get(), std::move(buffer), 0);
 }
 
 Result<> write_all(int fd, std::string_view data) {
@@ -59,6 +92,41 @@ Result<> write_all(int fd, std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+Result<> replace_file(const std::string& path, std::string_view text) {
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  struct stat st;
+  mode_t mode = 0644;
+  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = dir + "." + base + ".vorel-XXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  auto written = [&]() -> Result<> {
+    if (::fchmod(fd.get(), mode) != 0) return fail(os_error_text(errno));
+    if (auto w = write_all(fd.get(), text); !w) return w;
+    if (::fsync(fd.get()) != 0) return fail(os_error_text(errno));
+    if (auto closed = fd.close(); !closed) return closed;
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
+    return {};
+  }();
+  if (!written) ::unlink(temp.c_str());
+  return written;
+}
+
+void write_error_line(std::string_view line) {
+  std::string text;
+  text.reserve(line.size() + 1);
+  text.append(line);
+  text += '\n';
+  (void)write_all(2, text);
 }
 
 }  // namespace vorel::support

@@ -1,11 +1,17 @@
 #include "support/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "e2e/run_vorel.h"
+#include "support/temp_dir.h"
 
 namespace vorel::support {
 namespace {
@@ -33,6 +39,35 @@ TEST(FileIoTest, WriteAllThenReadFdRoundTrips) {
   ::close(fds[1]);
   EXPECT_EQ(read_fd(fds[0]), std::string("hello"));
   ::close(fds[0]);
+}
+
+// `--fix` writes through here: the new text lands whole, the file keeps its
+// permission bits, a link keeps being a link, and a failure leaves neither a
+// changed target nor a stray temporary file.
+TEST(FileIoTest, ReplaceFileIsAtomicAndKeepsModeAndLinks) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  dir.write("A.java", "old text that is longer than the new one");
+  ASSERT_EQ(::chmod((dir / "A.java").c_str(), 0640), 0);
+  ASSERT_TRUE(replace_file(dir / "A.java", "new"));
+  EXPECT_EQ(read_file(dir / "A.java"), std::string("new"));
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "A.java").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  fs::create_symlink(dir / "A.java", dir / "Link.java");
+  ASSERT_TRUE(replace_file(dir / "Link.java", "through the link"));
+  EXPECT_TRUE(fs::is_symlink(dir / "Link.java"));
+  EXPECT_EQ(read_file(dir / "A.java"), std::string("through the link"));
+
+  dir.mkdir("Dir.java");  // rename cannot put a file over a directory
+  auto failed = replace_file(dir / "Dir.java", "x");
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().message().find("(os error"), std::string::npos) << failed.error().message();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.java", "Dir.java", "Link.java"}));
 }
 
 }  // namespace

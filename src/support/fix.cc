@@ -1,8 +1,5 @@
 #include "support/fix.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -13,6 +10,8 @@
 
 #include "support/organize_imports.h"
 #include "support/queries.h"
+#include "support/regex.h"
+#include "support/saturating.h"
 #include "support/text.h"
 
 namespace vorel::support {
@@ -24,35 +23,11 @@ namespace {
 // translated like the diagnostics query's own copy, so both agree exactly.
 constexpr std::string_view kSpecialSpace = "[\\s&&[^\\u0020\\r\\n]]";
 
-class WhitespacePattern {
- public:
-  WhitespacePattern() {
-    std::string source = translate_regex(kSpecialSpace);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                          PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
-    VOREL_ASSERT(code_ != nullptr, "whitespace regex should compile");
-    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);  // the interpreter serves when JIT is missing
-  }
-  ~WhitespacePattern() { pcre2_code_free(code_); }
-  WhitespacePattern(const WhitespacePattern&) = delete;
-  WhitespacePattern& operator=(const WhitespacePattern&) = delete;
-
-  const pcre2_code* code() const { return code_; }
-
- private:
-  pcre2_code* code_ = nullptr;
-};
-
-const WhitespacePattern& whitespace_pattern() {
-  static const WhitespacePattern pattern;
-  return pattern;
+const Regex& whitespace_pattern() {
+  static const std::unique_ptr<const Regex> pattern =
+      expect(Regex::compile(kSpecialSpace), "whitespace regex should compile");
+  return *pattern;
 }
-
-struct MatchDataDeleter {
-  void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
-};
 
 // What a fix kind sees: the error node's range, its text, the tree and text.
 struct FixInput {
@@ -71,20 +46,16 @@ FixEdit replace_range(const FixInput& in, std::string text) {
 }
 
 FixResult escape_whitespace(const FixInput& in) {
-  const pcre2_code* code = whitespace_pattern().code();
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-      pcre2_match_data_create_from_pattern(code, nullptr));
-  auto subject = reinterpret_cast<PCRE2_SPTR>(in.slice.data());
+  const Regex& pattern = whitespace_pattern();
+  RegexMatch scratch;
   std::string out;
   out.reserve(in.slice.size() + 8);
   std::size_t pos = 0;
-  // The slice was checked to be UTF-8 already.
-  while (pos < in.slice.size() &&
-         pcre2_match(code, subject, in.slice.size(), pos, PCRE2_NO_UTF_CHECK, data.get(),
-                     nullptr) >= 0) {
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-    std::size_t match_start = ovector[0];
-    std::size_t match_end = ovector[1];
+  while (pos < in.slice.size()) {
+    auto found = pattern.find(in.slice, pos, scratch);
+    if (!found) break;
+    std::size_t match_start = found->start;
+    std::size_t match_end = found->end;
     VOREL_ASSERT(match_end > match_start, "capture should exist");
     out.append(in.slice.substr(pos, match_start - pos));
     for (std::size_t at = match_start; at < match_end;) {
@@ -151,11 +122,6 @@ constexpr std::array<FixFunction, 5> kFixFunctions = {
     static_text,        // Static
     to_upper,           // ToUpper
 };
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max()
-                                                      : a + b;
-}
 
 Result<std::vector<FixEdit>> sorted_unique_fixes(std::span<const Finding> findings,
                                                  const Tree& tree, std::string_view text) {
@@ -245,23 +211,20 @@ AppliedFixes apply_fixes(std::string text, std::span<const FixEdit> edits) {
 
 Result<FixLoopResult> fix_loop(Parser& parser, std::string text, const EvaluateOptions& options) {
   constexpr int kPassLimit = 10;  // passes 1 to 9 run
-  const CancelFlag& never = never_cancelled();
   FixLoopResult out;
   bool stale_findings = false;
   for (int pass = 1;; ++pass) {
-    parser.reset();
-    auto tree = parser.parse(text);
-    if (!tree) return tl::make_unexpected(std::move(tree.error()));
-    auto findings = evaluate(*tree, text, never, options);
-    if (!findings) return tl::make_unexpected(std::move(findings.error()));
-    if (findings->empty()) break;
-    auto edits = collect_fixes(*findings, *tree, text);
+    auto checked = check_text(parser, text, options);
+    if (!checked) return tl::make_unexpected(std::move(checked.error()));
+    std::vector<Finding>& findings = checked->findings;
+    if (findings.empty()) break;
+    auto edits = collect_fixes(findings, checked->tree, text);
     if (!edits) return tl::make_unexpected(std::move(edits.error()));
     if (edits->empty()) {
-      out.findings = std::move(*findings);
+      out.findings = std::move(findings);
       break;
     }
-    bool complete = edits->size() == findings->size();
+    bool complete = edits->size() == findings.size();
     std::vector<FixEdit> unique = dedup_fixes(std::move(*edits));
     AppliedFixes applied = apply_fixes(std::move(text), unique);
     text = std::move(applied.text);
@@ -275,12 +238,9 @@ Result<FixLoopResult> fix_loop(Parser& parser, std::string text, const EvaluateO
   // The last pass changed the text after finding what it reports; check the
   // final text once more so that reported ranges point into what is written.
   if (stale_findings) {
-    parser.reset();
-    auto tree = parser.parse(text);
-    if (!tree) return tl::make_unexpected(std::move(tree.error()));
-    auto findings = evaluate(*tree, text, never, options);
-    if (!findings) return tl::make_unexpected(std::move(findings.error()));
-    out.findings = std::move(*findings);
+    auto checked = check_text(parser, text, options);
+    if (!checked) return tl::make_unexpected(std::move(checked.error()));
+    out.findings = std::move(checked->findings);
   }
   out.text = std::move(text);
   return out;
@@ -294,18 +254,15 @@ Result<std::vector<FixEdit>> fix_all(const Tree& tree, std::string_view text,
   if (!edits) return edits;
   if (edits->empty() || !any_neighbours_overlap(*edits)) return edits;
 
-  const CancelFlag& never = never_cancelled();
   Parser parser;
   std::string copy(text);
   for (int application = 1;; ) {
     AppliedFixes applied = apply_fixes(std::move(copy), *edits);
     copy = std::move(applied.text);
     if (applied.complete) break;
-    auto copy_tree = parser.parse(copy);
-    if (!copy_tree) return tl::make_unexpected(std::move(copy_tree.error()));
-    auto copy_findings = evaluate(*copy_tree, copy, never, options);
-    if (!copy_findings) return tl::make_unexpected(std::move(copy_findings.error()));
-    edits = sorted_unique_fixes(*copy_findings, *copy_tree, copy);
+    auto checked = check_text(parser, copy, options);
+    if (!checked) return tl::make_unexpected(std::move(checked.error()));
+    edits = sorted_unique_fixes(checked->findings, checked->tree, copy);
     if (!edits) return edits;
     if (edits->empty() || ++application == kApplicationLimit) break;
   }

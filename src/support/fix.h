@@ -13,19 +13,12 @@
 #include <vector>
 
 #include "support/diagnostics.h"
+#include "support/fix_edit.h"
 #include "support/result.h"
 #include "support/rules.h"
 #include "support/syntax.h"
 
 namespace vorel::support {
-
-/// Replace bytes [start, end) of the text the edit was computed from.
-struct FixEdit {
-  std::string text;
-  std::size_t start = 0;
-  std::size_t end = 0;
-  bool operator==(const FixEdit&) const = default;
-};
 
 /// The edit for one fix over the error node's byte range, or nothing when the
 /// fix has nothing to change.

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/annotated.h"
+
 namespace vorel::support {
 namespace {
 
-// Java text with the fixed range marked by [[ and ]].
+// Java text with the fixed range marked by ⟦ and ⟧.
 struct Marked {
   std::string code;
   std::size_t start = 0;
@@ -17,14 +19,10 @@ struct Marked {
 };
 
 Marked marked(std::string_view s) {
-  std::size_t open = s.find("[[");
-  std::size_t close = s.find("]]");
-  Marked m;
-  m.code = std::string(s.substr(0, open)) + std::string(s.substr(open + 2, close - open - 2)) +
-           std::string(s.substr(close + 2));
-  m.start = open;
-  m.end = close - 2;
-  return m;
+  vorel::testing::Annotated annotated(s);
+  EXPECT_EQ(annotated.ranges().size(), 1u) << s;
+  const vorel::testing::MarkedSpan& range = annotated.ranges().at(0);
+  return Marked{annotated.code(), range.start, range.end};
 }
 
 Result<std::optional<FixEdit>> fix_marked(const Fix& fix, const Marked& m) {
@@ -43,24 +41,24 @@ TEST(FixTest, ComputeFixKinds) {
     const char* java;
     std::optional<const char*> replacement;  // nothing: no edit
   } cases[] = {
-      {kEscape, "class A { String s = \"[[a\tb\u00a0c\u3000d e]]\"; }", "a\\tb\\u00A0c\\u3000d e"},
-      {kEscape, "class A { String s = \"[[\u000b\u0085\u2028x]]\"; }", "\\u000B\\u0085\\u2028x"},
+      {kEscape, "class A { String s = \"⟦a\tb\u00a0c\u3000d e⟧\"; }", "a\\tb\\u00A0c\\u3000d e"},
+      {kEscape, "class A { String s = \"⟦\u000b\u0085\u2028x⟧\"; }", "\\u000B\\u0085\\u2028x"},
       // Spaces, CR and LF of a text block stay.
-      {kEscape, "class A { String s = \"\"\"\n[[  a\tb\r\n  c ]]\"\"\"; }", "  a\\tb\r\n  c "},
-      {kEscape, "class A { char c = [['\f']]; }", "'\\f'"},
+      {kEscape, "class A { String s = \"\"\"\n⟦  a\tb\r\n  c ⟧\"\"\"; }", "  a\\tb\r\n  c "},
+      {kEscape, "class A { char c = ⟦'\f'⟧; }", "'\\f'"},
       // U+180E is not White_Space although PCRE2's \s takes it.
-      {kEscape, "class A { String s = \"[[a\u180eb]]\"; }", "a\u180eb"},
-      {kUnwrap, "[[import a.\r\n    b.\r\n    C;]]\n", "import a.\r     b.\r     C;"},
-      {kUnwrap, "[[package a\n  .b;]]\n", "package a   .b;"},
-      {kUnwrap, "[[import a\n/* y */ .c.D;]]\n", "import a /* y */ .c.D;"},
+      {kEscape, "class A { String s = \"⟦a\u180eb⟧\"; }", "a\u180eb"},
+      {kUnwrap, "⟦import a.\r\n    b.\r\n    C;⟧\n", "import a.\r     b.\r     C;"},
+      {kUnwrap, "⟦package a\n  .b;⟧\n", "package a   .b;"},
+      {kUnwrap, "⟦import a\n/* y */ .c.D;⟧\n", "import a /* y */ .c.D;"},
       // Unwrapping would comment out the rest of the declaration.
-      {kUnwrap, "[[import a. // x\n  b.C;]]\n", std::nullopt},
-      {Fix{FixKind::Static, "\\b"}, "class A { String s = \"[[\\010]]\"; }", "\\b"},
-      {Fix{FixKind::Static, "\\b"}, "class A { String s = \"[[\\u0008]]\"; }", "\\b"},
-      {Fix{FixKind::Static, "_"}, "class A { void f() { try {} catch (E [[e]]) {} } }", "_"},
-      {kUpper, "class A { long x = [[10l]]; }", "10L"},
-      {kUpper, "class A { long x = [[1_000l]]; }", "1_000L"},
-      {kUpper, "// [[straße ǆ ﬁ]]\n", "STRASSE Ǆ FI"},
+      {kUnwrap, "⟦import a. // x\n  b.C;⟧\n", std::nullopt},
+      {Fix{FixKind::Static, "\\b"}, "class A { String s = \"⟦\\010⟧\"; }", "\\b"},
+      {Fix{FixKind::Static, "\\b"}, "class A { String s = \"⟦\\u0008⟧\"; }", "\\b"},
+      {Fix{FixKind::Static, "_"}, "class A { void f() { try {} catch (E ⟦e⟧) {} } }", "_"},
+      {kUpper, "class A { long x = ⟦10l⟧; }", "10L"},
+      {kUpper, "class A { long x = ⟦1_000l⟧; }", "1_000L"},
+      {kUpper, "// ⟦straße ǆ ﬁ⟧\n", "STRASSE Ǆ FI"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.java);
@@ -76,11 +74,11 @@ TEST(FixTest, ComputeFixKinds) {
 }
 
 TEST(FixTest, OrganizeImportsKindIgnoresTheFindingRange) {
-  Marked m = marked("import [[b.B]];\nimport a.A;\nclass X {}\n");
+  Marked m = marked("import ⟦b.B⟧;\nimport a.A;\nclass X {}\n");
   auto edit = fix_marked(Fix{FixKind::OrganizeImports, ""}, m);
   ASSERT_TRUE(edit && *edit);
   EXPECT_EQ(**edit, (FixEdit{"import a.A;\nimport b.B;\n", 0, 24}));
-  auto single = fix_marked(Fix{FixKind::OrganizeImports, ""}, marked("import [[b.B]];\n"));
+  auto single = fix_marked(Fix{FixKind::OrganizeImports, ""}, marked("import ⟦b.B⟧;\n"));
   ASSERT_TRUE(single);
   EXPECT_EQ(*single, std::nullopt);
 }
@@ -99,7 +97,7 @@ TEST(FixTest, ComputeFixErrors) {
       {e, e + 1, "invalid utf-8"},          // cuts the two bytes of é
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+    SCOPED_TRACE(::testing::Message() << c.start << ".." << c.end);
     auto edit = compute_fix(Fix{FixKind::Static, "x"}, c.start, c.end, tree, java);
     ASSERT_FALSE(edit);
     EXPECT_EQ(edit.error().message(), c.error);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "support/fix.h"
+#include "support/fix_edit.h"
 #include "support/result.h"
 #include "support/syntax.h"
 

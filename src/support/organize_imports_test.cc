@@ -1,6 +1,7 @@
 #include "support/organize_imports.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>

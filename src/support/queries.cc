@@ -1,192 +1,15 @@
 #include "support/queries.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "support/path.h"
+#include "support/regex.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace vorel::support {
-
-namespace {
-
-// White_Space without any other property: what `\s` means in the query dialect.
-constexpr std::string_view kWhiteSpaceItems =
-    "\\x{09}-\\x{0D}\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
-    "\\x{202F}\\x{205F}\\x{3000}";
-
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Translates one escape starting at p[i] == '\\'. Returns the PCRE2 text and
-// whether it stands for a set that cannot sit inside a bracket (\S).
-struct Escape {
-  std::string text;
-  bool negated_set = false;
-  bool set = false;
-};
-
-Escape translate_escape(std::string_view p, size_t& i) {
-  // p[i] is the backslash.
-  if (i + 1 >= p.size()) {
-    ++i;
-    return {"\\\\"};
-  }
-  char c = p[i + 1];
-  if (c == 'u' && i + 6 <= p.size() &&
-      is_hex(p[i + 2]) && is_hex(p[i + 3]) && is_hex(p[i + 4]) && is_hex(p[i + 5])) {
-    std::string out = "\\x{" + std::string(p.substr(i + 2, 4)) + "}";
-    i += 6;
-    return {out};
-  }
-  i += 2;
-  if (c == 's') return {std::string(kWhiteSpaceItems), false, true};
-  if (c == 'S') return {std::string(kWhiteSpaceItems), true, true};
-  return {std::string("\\") + c};
-}
-
-std::string translate_class(std::string_view p, size_t& i);
-
-// Parses a bracket class starting at p[i] == '[' and returns an equivalent
-// PCRE2 expression matching one character.
-std::string translate_class(std::string_view p, size_t& i) {
-  ++i;  // '['
-  bool negated = false;
-  if (i < p.size() && p[i] == '^') {
-    negated = true;
-    ++i;
-  }
-  // Operands separated by "&&"; each is a union of flat items and sub-sets.
-  std::vector<std::string> operands;
-  std::string flat;
-  std::vector<std::string> alternatives;
-  bool first = true;
-  auto finish_operand = [&] {
-    std::string expr;
-    std::vector<std::string> parts;
-    if (!flat.empty()) parts.push_back("[" + flat + "]");
-    for (auto& a : alternatives) parts.push_back(a);
-    if (parts.empty()) {
-      expr = "(?!)";
-    } else if (parts.size() == 1) {
-      expr = parts[0];
-    } else {
-      expr = "(?:";
-      for (size_t k = 0; k < parts.size(); ++k) expr += (k ? "|" : "") + parts[k];
-      expr += ")";
-    }
-    operands.push_back(expr);
-    flat.clear();
-    alternatives.clear();
-  };
-  while (i < p.size()) {
-    char c = p[i];
-    if (c == ']' && !first) {
-      ++i;
-      break;
-    }
-    first = false;
-    if (c == '&' && i + 1 < p.size() && p[i + 1] == '&') {
-      finish_operand();
-      i += 2;
-      continue;
-    }
-    if (c == '[' && i + 1 < p.size() && p[i + 1] != ':') {
-      alternatives.push_back(translate_class(p, i));
-      continue;
-    }
-    if (c == '\\') {
-      Escape e = translate_escape(p, i);
-      if (e.negated_set) {
-        alternatives.push_back("[^" + e.text + "]");
-      } else {
-        flat += e.text;
-      }
-      continue;
-    }
-    if (c == '[' || c == ']') {
-      flat += '\\';
-      flat += c;
-      ++i;
-      continue;
-    }
-    flat += c;
-    ++i;
-  }
-  finish_operand();
-  std::string positive;
-  if (operands.size() == 1) {
-    positive = operands[0];
-  } else {
-    positive = "(?:";
-    for (size_t k = 0; k + 1 < operands.size(); ++k) positive += "(?=" + operands[k] + ")";
-    positive += operands.back() + ")";
-  }
-  if (!negated) return positive;
-  // A simple bracket negates in place; anything else through a lookahead.
-  if (operands.size() == 1 && positive.size() >= 2 && positive[0] == '[' &&
-      positive[1] != '^' && positive.find("(?") == std::string::npos)
-    return "[^" + positive.substr(1);
-  return "(?:(?!" + positive + ")(?s:.))";
-}
-
-}  // namespace
-
-std::string translate_regex(std::string_view p) {
-  std::string out;
-  size_t i = 0;
-  while (i < p.size()) {
-    char c = p[i];
-    if (c == '\\') {
-      Escape e = translate_escape(p, i);
-      if (e.set)
-        out += (e.negated_set ? "[^" : "[") + e.text + "]";
-      else
-        out += e.text;
-    } else if (c == '[') {
-      out += translate_class(p, i);
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return out;
-}
-
-// A compiled regular expression shared by every run of its query.
-class Regex {
- public:
-  explicit Regex(std::string_view source) {
-    std::string translated = translate_regex(source);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
-                          PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF,
-                          &error, &offset, nullptr);
-    if (code_ == nullptr) {
-      std::array<PCRE2_UCHAR, 256> buffer{};
-      pcre2_get_error_message(error, buffer.data(), buffer.size());
-      panic("query should compile: regular expression " + std::string(source) + ": " +
-            reinterpret_cast<const char*>(buffer.data()));
-    }
-    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);  // falls back to the interpreter on failure
-  }
-  ~Regex() { pcre2_code_free(code_); }
-  Regex(const Regex&) = delete;
-  Regex& operator=(const Regex&) = delete;
-
-  bool search(std::string_view text, pcre2_match_data* data) const {
-    int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                         data, nullptr);
-    return rc >= 0;
-  }
-
- private:
-  pcre2_code* code_ = nullptr;
-};
 
 enum class TextPredicateKind { Eq, NotEq, Match, NotMatch, AnyOf, NotAnyOf };
 
@@ -200,11 +23,10 @@ class TextPredicate {
 };
 
 struct QueryRun::Scratch {
-  pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+  RegexMatch data;
   // The cursor keeps a pointer to its options for the whole run, so they
   // must live as long as the cursor, not on the constructor's stack.
   TSQueryCursorOptions cursor_options{};
-  ~Scratch() { pcre2_match_data_free(data); }
 };
 
 namespace {
@@ -243,105 +65,153 @@ const NamedCustom kCustomPredicates[] = {
 
 }  // namespace
 
-Query::Query(std::string_view name, std::string_view source) {
+namespace {
+
+// The query compiled, or a fatal error naming the place and the kind of the
+// failure.
+TSQuery* compile_or_die(std::string_view name, std::string_view source) {
   uint32_t error_offset = 0;
   TSQueryError error_type = TSQueryErrorNone;
-  query_ = ts_query_new(java_language(), source.data(), static_cast<uint32_t>(source.size()),
-                        &error_offset, &error_type);
-  if (query_ == nullptr) {
-    uint32_t row = 0, column = 0;
-    for (uint32_t k = 0; k < error_offset && k < source.size(); ++k) {
-      if (source[k] == '\n') {
-        ++row;
-        column = 0;
-      } else {
-        ++column;
-      }
+  TSQuery* query = ts_query_new(java_language(), source.data(), static_cast<uint32_t>(source.size()),
+                                &error_offset, &error_type);
+  if (query != nullptr) return query;
+  uint32_t row = 0, column = 0;
+  for (uint32_t k = 0; k < error_offset && k < source.size(); ++k) {
+    if (source[k] == '\n') {
+      ++row;
+      column = 0;
+    } else {
+      ++column;
     }
-    static const char* const kKinds[] = {"None",  "Syntax",    "NodeType", "Field",
-                                         "Capture", "Structure", "Language"};
-    std::string_view rest = source.substr(std::min<size_t>(error_offset, source.size()));
-    rest = rest.substr(0, rest.find('\n'));
-    panic("query should compile: " + std::string(name) + " row " + std::to_string(row) +
-          ", column " + std::to_string(column) + ", offset " + std::to_string(error_offset) +
-          ", message \"" + std::string(rest) + "\", kind " +
-          kKinds[std::min<int>(static_cast<int>(error_type), 6)]);
   }
+  static const char* const kKinds[] = {"None",  "Syntax",    "NodeType", "Field",
+                                       "Capture", "Structure", "Language"};
+  std::string_view rest = source.substr(std::min<size_t>(error_offset, source.size()));
+  rest = rest.substr(0, rest.find('\n'));
+  panic("query should compile: " + std::string(name) + " row " + std::to_string(row) +
+        ", column " + std::to_string(column) + ", offset " + std::to_string(error_offset) +
+        ", message \"" + std::string(rest) + "\", kind " +
+        kKinds[std::min<int>(static_cast<int>(error_type), 6)]);
+}
 
+// Where one pattern's decoded predicates go, and what to name in a failure.
+struct PatternTables {
+  std::string_view query_name;
+  uint32_t pattern;
+  std::vector<Property>& properties;
+  std::vector<TextPredicate>& text;
+  std::vector<CustomPredicate>& custom;
+
+  [[noreturn]] void bad(std::string_view what) const { bad_predicate(query_name, pattern, what); }
+};
+
+using Args = std::span<const StepView>;
+
+std::shared_ptr<const Regex> compile_predicate_regex(const PatternTables& out, std::string_view source) {
+  auto regex = Regex::compile(source);
+  if (!regex) out.bad("regular expression " + std::string(source) + ": " + regex.error().message());
+  return std::move(*regex);
+}
+
+void decode_set(PatternTables& out, std::string_view, Args args) {
+  if (args.empty() || args.size() > 2) out.bad("#set! arity");
+  for (const auto& a : args)
+    if (a.type != TSQueryPredicateStepTypeString) out.bad("#set! takes strings");
+  out.properties.push_back(
+      {std::string(args[0].text), args.size() > 1 ? std::string(args[1].text) : ""});
+}
+
+void decode_text(PatternTables& out, std::string_view op, Args args) {
+  TextPredicateKind kind{};
+  for (const auto& named : kTextPredicates)
+    if (named.name == op) kind = named.kind;
+  if (args.size() < 2 || args[0].type != TSQueryPredicateStepTypeCapture)
+    out.bad("#" + std::string(op) + " needs a capture and a value");
+  TextPredicate predicate{kind, args[0].id, std::nullopt, {}, nullptr};
+  bool equality = kind == TextPredicateKind::Eq || kind == TextPredicateKind::NotEq;
+  if (equality && args.size() == 2 && args[1].type == TSQueryPredicateStepTypeCapture) {
+    predicate.other_capture = args[1].id;
+    out.text.push_back(std::move(predicate));
+    return;
+  }
+  for (const auto& a : args.subspan(1)) {
+    if (a.type != TSQueryPredicateStepTypeString) out.bad("#" + std::string(op) + " takes strings");
+    predicate.strings.emplace_back(a.text);
+  }
+  bool single = kind != TextPredicateKind::AnyOf && kind != TextPredicateKind::NotAnyOf;
+  if (single && predicate.strings.size() != 1) out.bad("#" + std::string(op) + " takes one value");
+  if (kind == TextPredicateKind::Match || kind == TextPredicateKind::NotMatch)
+    predicate.regex = compile_predicate_regex(out, predicate.strings[0]);
+  out.text.push_back(std::move(predicate));
+}
+
+void decode_custom(PatternTables& out, std::string_view op, Args args) {
+  const NamedCustom* named = nullptr;
+  for (const auto& n : kCustomPredicates)
+    if (n.name == op) named = &n;
+  if (args.size() != named->captures) out.bad("#" + std::string(op) + " arity");
+  for (const auto& a : args)
+    if (a.type != TSQueryPredicateStepTypeCapture) out.bad("#" + std::string(op) + " takes captures");
+  out.custom.push_back({static_cast<uint32_t>(named->kind), args[0].id,
+                        named->captures == 2 ? args[1].id : 0});
+}
+
+// One decoder per predicate family, found by the predicate's name.
+struct PredicateFamily {
+  bool (*owns)(std::string_view op);
+  void (*decode)(PatternTables& out, std::string_view op, Args args);
+};
+const PredicateFamily kPredicateFamilies[] = {
+    {[](std::string_view op) { return op == "set!"; }, decode_set},
+    {[](std::string_view op) {
+       return std::any_of(std::begin(kTextPredicates), std::end(kTextPredicates),
+                          [&](const NamedPredicate& n) { return n.name == op; });
+     },
+     decode_text},
+    {[](std::string_view op) {
+       return std::any_of(std::begin(kCustomPredicates), std::end(kCustomPredicates),
+                          [&](const NamedCustom& n) { return n.name == op; });
+     },
+     decode_custom},
+};
+
+}  // namespace
+
+Query::Query(std::string_view name, std::string_view source)
+    : name_(name), query_(compile_or_die(name, source)) {
   uint32_t patterns = ts_query_pattern_count(query_);
   properties_.resize(patterns);
   custom_.resize(patterns);
   text_.resize(patterns);
-  for (uint32_t pattern = 0; pattern < patterns; ++pattern) {
-    uint32_t step_count = 0;
-    const TSQueryPredicateStep* steps =
-        ts_query_predicates_for_pattern(query_, pattern, &step_count);
-    std::vector<StepView> current;
-    for (uint32_t s = 0; s < step_count; ++s) {
-      const TSQueryPredicateStep& step = steps[s];
-      if (step.type != TSQueryPredicateStepTypeDone) {
-        uint32_t len = 0;
-        const char* text = step.type == TSQueryPredicateStepTypeString
-                               ? ts_query_string_value_for_id(query_, step.value_id, &len)
-                               : ts_query_capture_name_for_id(query_, step.value_id, &len);
-        current.push_back({step.type, std::string_view(text, len), step.value_id});
-        continue;
-      }
-      if (current.empty() || current[0].type != TSQueryPredicateStepTypeString)
-        bad_predicate(name, pattern, "predicate without a name");
-      std::string_view op = current[0].text;
-      std::span<const StepView> args(current.data() + 1, current.size() - 1);
-      bool handled = false;
-      if (op == "set!") {
-        if (args.empty() || args.size() > 2) bad_predicate(name, pattern, "#set! arity");
-        for (const auto& a : args)
-          if (a.type != TSQueryPredicateStepTypeString)
-            bad_predicate(name, pattern, "#set! takes strings");
-        properties_[pattern].push_back(
-            {std::string(args[0].text), args.size() > 1 ? std::string(args[1].text) : ""});
-        handled = true;
-      }
-      for (const auto& named : kTextPredicates) {
-        if (handled || op != named.name) continue;
-        if (args.size() < 2 || args[0].type != TSQueryPredicateStepTypeCapture)
-          bad_predicate(name, pattern, "#" + std::string(op) + " needs a capture and a value");
-        TextPredicate predicate{named.kind, args[0].id, std::nullopt, {}, nullptr};
-        bool two_captures = (named.kind == TextPredicateKind::Eq ||
-                             named.kind == TextPredicateKind::NotEq) &&
-                            args.size() == 2 && args[1].type == TSQueryPredicateStepTypeCapture;
-        if (two_captures) {
-          predicate.other_capture = args[1].id;
-        } else {
-          for (const auto& a : args.subspan(1)) {
-            if (a.type != TSQueryPredicateStepTypeString)
-              bad_predicate(name, pattern, "#" + std::string(op) + " takes strings");
-            predicate.strings.emplace_back(a.text);
-          }
-          bool single = named.kind != TextPredicateKind::AnyOf &&
-                        named.kind != TextPredicateKind::NotAnyOf;
-          if (single && predicate.strings.size() != 1)
-            bad_predicate(name, pattern, "#" + std::string(op) + " takes one value");
-          if (named.kind == TextPredicateKind::Match || named.kind == TextPredicateKind::NotMatch)
-            predicate.regex = std::make_shared<const Regex>(predicate.strings[0]);
-        }
-        text_[pattern].push_back(std::move(predicate));
-        handled = true;
-      }
-      for (const auto& named : kCustomPredicates) {
-        if (handled || op != named.name) continue;
-        if (args.size() != named.captures)
-          bad_predicate(name, pattern, "#" + std::string(op) + " arity");
-        for (const auto& a : args)
-          if (a.type != TSQueryPredicateStepTypeCapture)
-            bad_predicate(name, pattern, "#" + std::string(op) + " takes captures");
-        custom_[pattern].push_back({static_cast<uint32_t>(named.kind), args[0].id,
-                                    named.captures == 2 ? args[1].id : 0});
-        any_custom_ = true;
-        handled = true;
-      }
-      if (!handled) bad_predicate(name, pattern, "unknown predicate #" + std::string(op));
-      current.clear();
+  for (uint32_t pattern = 0; pattern < patterns; ++pattern) decode_predicates(pattern);
+}
+
+// Splits the pattern's predicate steps at each Done step and hands every
+// predicate to the family that owns its name.
+void Query::decode_predicates(uint32_t pattern) {
+  PatternTables out{name_, pattern, properties_[pattern], text_[pattern], custom_[pattern]};
+  uint32_t step_count = 0;
+  const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query_, pattern, &step_count);
+  std::vector<StepView> current;
+  for (uint32_t s = 0; s < step_count; ++s) {
+    const TSQueryPredicateStep& step = steps[s];
+    if (step.type != TSQueryPredicateStepTypeDone) {
+      uint32_t len = 0;
+      const char* text = step.type == TSQueryPredicateStepTypeString
+                             ? ts_query_string_value_for_id(query_, step.value_id, &len)
+                             : ts_query_capture_name_for_id(query_, step.value_id, &len);
+      current.push_back({step.type, std::string_view(text, len), step.value_id});
+      continue;
     }
+    if (current.empty() || current[0].type != TSQueryPredicateStepTypeString)
+      out.bad("predicate without a name");
+    std::string_view op = current[0].text;
+    const PredicateFamily* family = nullptr;
+    for (const auto& f : kPredicateFamilies)
+      if (f.owns(op)) family = &f;
+    if (family == nullptr) out.bad("unknown predicate #" + std::string(op));
+    family->decode(out, op, Args(current).subspan(1));
+    current.clear();
   }
 }
 
@@ -366,10 +236,15 @@ std::string_view Query::capture_name(uint32_t id) const {
   return std::string_view(text, len);
 }
 
-std::optional<std::string_view> Query::property(uint32_t pattern, std::string_view key) const {
-  for (const auto& p : properties_[pattern])
-    if (p.key == key) return std::string_view(p.value);
-  return std::nullopt;
+void Query::expect_capture(uint32_t id, std::string_view name) const {
+  if (id >= capture_count() || capture_name(id) != name)
+    panic("query should compile: " + name_ + ": capture " + std::to_string(id) + " should be @" +
+          std::string(name));
+}
+
+void bad_properties(const Query& query, uint32_t pattern, std::string_view what) {
+  panic("query should define valid properties: " + std::string(query.name()) + " pattern " +
+        std::to_string(pattern) + ": " + std::string(what));
 }
 
 std::span<const TextPredicate> Query::text_predicates(uint32_t pattern) const {
@@ -403,12 +278,10 @@ const CancelFlag& never_cancelled() {
 }
 
 std::optional<std::string_view> file_stem_for_predicate(std::string_view path) {
-  size_t slash = path.find_last_of('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::string_view name = file_name(path);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return name;
-  return name.substr(0, dot);
+  auto parts = split_extension(name);
+  return parts ? parts->stem : name;
 }
 
 namespace {

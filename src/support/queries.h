@@ -1,8 +1,8 @@
 // Query support: every embedded query compiled once per process, run over a
 // syntax tree with the standard text predicates and our custom ones applied,
-// and each pattern's #set! properties resolved into a table by pattern index.
-// A compiled Query is immutable and shared by all threads; a QueryRun (one
-// cursor) belongs to the thread that made it.
+// and each pattern's #set! properties decoded into a caller's record once per
+// pattern (decode_properties). A compiled Query is immutable and shared by all
+// threads; a QueryRun (one cursor) belongs to the thread that made it.
 #pragma once
 
 #include <atomic>
@@ -56,6 +56,7 @@ class Query {
   Query& operator=(const Query&) = delete;
 
   const TSQuery* raw() const { return query_; }
+  std::string_view name() const { return name_; }
   uint32_t pattern_count() const { return static_cast<uint32_t>(properties_.size()); }
   uint32_t capture_count() const { return ts_query_capture_count(query_); }
 
@@ -64,10 +65,14 @@ class Query {
   std::optional<uint32_t> find_capture(std::string_view name) const;
   std::string_view capture_name(uint32_t id) const;
 
-  /// The pattern's #set! properties in source order.
+  /// Aborts with "query should compile" when capture `id` is not named
+  /// `name`: code that fixes capture ids or pattern numbers as constants
+  /// checks each one by name once, when it first takes the query.
+  void expect_capture(uint32_t id, std::string_view name) const;
+
+  /// The pattern's #set! properties in source order (decode_properties()
+  /// turns them into a record).
   std::span<const Property> properties(uint32_t pattern) const { return properties_[pattern]; }
-  /// The value of one property of a pattern (for decoders run once per pattern).
-  std::optional<std::string_view> property(uint32_t pattern, std::string_view key) const;
   std::span<const CustomPredicate> custom_predicates(uint32_t pattern) const {
     return custom_[pattern];
   }
@@ -76,15 +81,65 @@ class Query {
   /// first `#eq?` or `#any-of?` on it with string arguments; none otherwise.
   std::optional<std::span<const std::string>> required_texts(uint32_t pattern,
                                                              uint32_t capture) const;
-  bool has_custom_predicates() const { return any_custom_; }
 
  private:
+  void decode_predicates(uint32_t pattern);
+
+  std::string name_;
   TSQuery* query_ = nullptr;
   std::vector<std::vector<Property>> properties_;
   std::vector<std::vector<CustomPredicate>> custom_;
   std::vector<std::vector<TextPredicate>> text_;
-  bool any_custom_ = false;
 };
+
+/// One #set! key of a property record and the member its value fills.
+template <class T>
+struct PropertyField {
+  std::string_view key;
+  std::optional<std::string> T::*member;
+};
+
+/// Prints what is wrong with a pattern's properties and aborts.
+[[noreturn]] void bad_properties(const Query& query, uint32_t pattern, std::string_view what);
+
+/// The #set! properties of one pattern as a record: each key fills the member
+/// `fields` names for it (a key without a value gives ""). A key missing from
+/// `fields`, or set twice, is a broken query and aborts. Features decode every
+/// pattern once, when they first take their query, and then index the records
+/// by `Match::pattern`; nothing looks a key up per match:
+///
+///   struct FoldProperties { std::optional<std::string> kind; };
+///   constexpr PropertyField<FoldProperties> kFoldFields[] = {
+///       {"fold.kind", &FoldProperties::kind}};
+///   const Query& query = get_query(QueryId::Folding);
+///   static const std::vector<FoldProperties> table =
+///       decode_properties<FoldProperties>(query, kFoldFields);
+///   ... table[match.pattern].kind ...
+template <class T>
+T decode_pattern_properties(const Query& query, uint32_t pattern,
+                            std::span<const PropertyField<T>> fields) {
+  T record{};
+  for (const Property& p : query.properties(pattern)) {
+    const PropertyField<T>* field = nullptr;
+    for (const PropertyField<T>& f : fields)
+      if (f.key == p.key) field = &f;
+    if (field == nullptr) bad_properties(query, pattern, "unknown property " + p.key);
+    std::optional<std::string>& slot = record.*(field->member);
+    if (slot.has_value()) bad_properties(query, pattern, "property set twice: " + p.key);
+    slot = p.value;
+  }
+  return record;
+}
+
+/// decode_pattern_properties() for every pattern, indexed by pattern.
+template <class T>
+std::vector<T> decode_properties(const Query& query, std::span<const PropertyField<T>> fields) {
+  std::vector<T> out;
+  out.reserve(query.pattern_count());
+  for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
+    out.push_back(decode_pattern_properties(query, pattern, fields));
+  return out;
+}
 
 /// The process-wide compiled query, built on first use (thread-safe).
 const Query& get_query(QueryId id);
@@ -154,9 +209,5 @@ class QueryRun {
 /// The stem used by `#not-eq-filename?`: Foo.java -> Foo, Foo.bar.java ->
 /// Foo.bar, .java -> .java; none for "", "." and "..".
 std::optional<std::string_view> file_stem_for_predicate(std::string_view path);
-
-/// Translates a pattern of the query dialect (`\uXXXX`, class intersection
-/// `[a&&[^b]]`, Unicode `\s`) into PCRE2 syntax. Exposed for tests.
-std::string translate_regex(std::string_view pattern);
 
 }  // namespace vorel::support

@@ -1,5 +1,7 @@
 #include "support/queries.h"
 
+#include "support/regex.h"
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -117,13 +119,34 @@ TEST(QueriesTest, PropertiesAndCustomTablesByPattern) {
     ((type_identifier) @c (#lt? @c @c) (#eol? @c))
   )");
   ASSERT_EQ(query.pattern_count(), 2u);
-  EXPECT_EQ(query.property(0, "a.b"), "one");
-  EXPECT_EQ(query.property(0, "flag"), "");
-  EXPECT_EQ(query.property(1, "a.b"), std::nullopt);
+  struct Record {
+    std::optional<std::string> ab, flag;
+  };
+  constexpr PropertyField<Record> kFields[] = {{"a.b", &Record::ab}, {"flag", &Record::flag}};
+  std::vector<Record> records = decode_properties<Record>(query, kFields);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].ab, "one");
+  EXPECT_EQ(records[0].flag, "");
+  EXPECT_EQ(records[1].ab, std::nullopt);
+  EXPECT_EQ(records[1].flag, std::nullopt);
   ASSERT_EQ(query.custom_predicates(1).size(), 2u);
   EXPECT_EQ(query.custom_predicates(1)[0].kind, 0u);
   EXPECT_EQ(query.custom_predicates(1)[1].kind, 1u);
   EXPECT_TRUE(query.custom_predicates(0).empty());
+}
+
+TEST(QueriesDeathTest, PropertyDecoderRejectsBrokenTables) {
+  struct Record {
+    std::optional<std::string> known;
+  };
+  constexpr PropertyField<Record> kFields[] = {{"known", &Record::known}};
+  Query unknown("test", R"(((identifier) @c (#set! "known" "a") (#set! "typo" "b")))");
+  EXPECT_DEATH(decode_properties<Record>(unknown, kFields), "test pattern 0: unknown property typo");
+  Query twice("test", R"(((identifier) @c) ((identifier) @c (#set! "known" "a") (#set! "known" "b")))");
+  EXPECT_DEATH(decode_properties<Record>(twice, kFields), "test pattern 1: property set twice: known");
+  Query query("test", "((identifier) @first) ((type_identifier) @second)");
+  query.expect_capture(1, "second");
+  EXPECT_DEATH(query.expect_capture(0, "second"), "capture 0 should be @second");
 }
 
 TEST(QueriesTest, CapturesModeDropsFailingMatchesWhole) {

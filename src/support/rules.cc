@@ -1,6 +1,7 @@
 #include "support/rules.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "support/queries.h"
@@ -10,27 +11,31 @@ namespace vorel::support {
 
 namespace {
 
-struct NamedSeverity {
+// A property value and the enumerator it stands for.
+template <class E>
+struct Named {
   std::string_view name;
-  Severity severity;
+  E value;
 };
-constexpr std::array<NamedSeverity, 4> kSeverities{{
+
+constexpr std::array<Named<Severity>, 4> kSeverities{{
     {"error", Severity::Error},
     {"warn", Severity::Warn},
     {"info", Severity::Info},
     {"hint", Severity::Hint},
 }};
 
-struct NamedFixKind {
-  std::string_view name;
-  FixKind kind;
-};
-constexpr std::array<NamedFixKind, 5> kFixKinds{{
+constexpr std::array<Named<FixKind>, 5> kFixKinds{{
     {"escape_whitespace", FixKind::EscapeWhitespace},
     {"line_unwrap", FixKind::LineUnwrap},
     {"organize_imports", FixKind::OrganizeImports},
     {"static", FixKind::Static},
     {"to_upper", FixKind::ToUpper},
+}};
+
+constexpr std::array<Named<TextTrait>, 2> kTraits{{
+    {"non_ascii", TextTrait::NonAscii},
+    {"static_import", TextTrait::StaticImport},
 }};
 
 [[noreturn]] void bad_rule(uint32_t pattern, std::string_view what) {
@@ -41,15 +46,10 @@ constexpr std::array<NamedFixKind, 5> kFixKinds{{
 // The properties one pattern may set, gathered before they are checked.
 struct RawRule {
   std::optional<std::string> name, title, help, severity, label, context_label, fix_kind,
-      fix_arg;
+      fix_arg, needle, trait;
 };
 
-// Where each property key lands in RawRule; an unknown key is a broken query.
-struct KeySlot {
-  std::string_view key;
-  std::optional<std::string> RawRule::*slot;
-};
-constexpr std::array<KeySlot, 8> kKeys{{
+constexpr PropertyField<RawRule> kFields[] = {
     {"diagnostic.name", &RawRule::name},
     {"diagnostic.title", &RawRule::title},
     {"diagnostic.help", &RawRule::help},
@@ -58,20 +58,52 @@ constexpr std::array<KeySlot, 8> kKeys{{
     {"diagnostic.context.label", &RawRule::context_label},
     {"diagnostic.fix.kind", &RawRule::fix_kind},
     {"diagnostic.fix.arg", &RawRule::fix_arg},
-}};
+    {"prefilter.needle", &RawRule::needle},
+    {"prefilter.trait", &RawRule::trait},
+};
+
+// The row of a name in one of the small tables above.
+template <class Table>
+auto find_named(const Table& table, std::string_view name) -> const typename Table::value_type* {
+  for (const auto& row : table)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+std::optional<Fix> decode_fix(uint32_t pattern, const RawRule& raw) {
+  if (!raw.fix_kind) {
+    if (raw.fix_arg) bad_rule(pattern, "diagnostic.fix.arg without diagnostic.fix.kind");
+    return std::nullopt;
+  }
+  const Named<FixKind>* kind = find_named(kFixKinds, *raw.fix_kind);
+  if (kind == nullptr) bad_rule(pattern, "unknown fix kind " + *raw.fix_kind);
+  // Only a static fix carries a replacement text, and it always does.
+  if ((kind->value == FixKind::Static) != raw.fix_arg.has_value())
+    bad_rule(pattern, "diagnostic.fix.arg goes with fix kind static only");
+  return Fix{kind->value, raw.fix_arg.value_or("")};
+}
+
+std::optional<Prefilter> decode_prefilter(uint32_t pattern, const RawRule& raw) {
+  if (!raw.needle && !raw.trait) return std::nullopt;
+  Prefilter prefilter;
+  if (raw.needle) {
+    if (raw.needle->empty()) bad_rule(pattern, "prefilter.needle should not be empty");
+    prefilter.needle = *raw.needle;
+  }
+  if (raw.trait) {
+    const Named<TextTrait>* trait = find_named(kTraits, *raw.trait);
+    if (trait == nullptr) bad_rule(pattern, "unknown prefilter trait " + *raw.trait);
+    prefilter.trait = trait->value;
+  }
+  return prefilter;
+}
 
 Rule decode_rule(const Query& query, uint32_t pattern) {
-  RawRule raw;
-  for (const Property& p : query.properties(pattern)) {
-    const KeySlot* slot = nullptr;
-    for (const KeySlot& k : kKeys)
-      if (k.key == p.key) slot = &k;
-    if (slot == nullptr) bad_rule(pattern, "unknown property " + p.key);
-    if ((raw.*(slot->slot)).has_value()) bad_rule(pattern, "property set twice: " + p.key);
-    raw.*(slot->slot) = p.value;
-  }
+  RawRule raw = decode_pattern_properties<RawRule>(query, pattern, kFields);
   if (!raw.name || !raw.title || !raw.help || !raw.severity)
     bad_rule(pattern, "name, title, help and severity are required");
+  const Named<Severity>* severity = find_named(kSeverities, *raw.severity);
+  if (severity == nullptr) bad_rule(pattern, "unknown severity " + *raw.severity);
 
   Rule rule;
   rule.name = std::move(*raw.name);
@@ -79,28 +111,20 @@ Rule decode_rule(const Query& query, uint32_t pattern) {
   rule.help = std::move(*raw.help);
   rule.label = std::move(raw.label);
   rule.context_label = std::move(raw.context_label);
-
-  bool severity_known = false;
-  for (const NamedSeverity& s : kSeverities) {
-    if (s.name != *raw.severity) continue;
-    rule.severity = s.severity;
-    severity_known = true;
-  }
-  if (!severity_known) bad_rule(pattern, "unknown severity " + *raw.severity);
-
-  if (raw.fix_kind) {
-    const NamedFixKind* kind = nullptr;
-    for (const NamedFixKind& k : kFixKinds)
-      if (k.name == *raw.fix_kind) kind = &k;
-    if (kind == nullptr) bad_rule(pattern, "unknown fix kind " + *raw.fix_kind);
-    // Only a static fix carries a replacement text, and it always does.
-    if ((kind->kind == FixKind::Static) != raw.fix_arg.has_value())
-      bad_rule(pattern, "diagnostic.fix.arg goes with fix kind static only");
-    rule.fix = Fix{kind->kind, raw.fix_arg.value_or("")};
-  } else if (raw.fix_arg) {
-    bad_rule(pattern, "diagnostic.fix.arg without diagnostic.fix.kind");
-  }
+  rule.severity = severity->value;
+  rule.fix = decode_fix(pattern, raw);
+  rule.prefilter = decode_prefilter(pattern, raw);
   return rule;
+}
+
+// The numbers code relies on, checked once by name.
+void check_fixed_numbers(const Query& query, std::span<const Rule> rules) {
+  query.expect_capture(kErrorCapture, "error");
+  query.expect_capture(kContextCapture, "context");
+  query.expect_capture(kVisibleCapture, "visible");
+  if (rules[kSyntaxErrorPattern].name != "syntax-error" ||
+      rules[kSyntaxMissingPattern].name != "syntax-missing")
+    panic("diagnostics query should start with syntax-error and syntax-missing");
 }
 
 const std::vector<Rule>& rules() {
@@ -108,7 +132,9 @@ const std::vector<Rule>& rules() {
     const Query& query = get_query(QueryId::Diagnostics);
     if (query.pattern_count() != kRuleCount)
       panic("diagnostics query should have " + std::to_string(kRuleCount) + " patterns");
-    return decode_rules(query);
+    std::vector<Rule> rules = decode_rules(query);
+    check_fixed_numbers(query, rules);
+    return rules;
   }();
   return table;
 }
@@ -131,8 +157,8 @@ const Rule& rule_at(std::size_t index) {
 }
 
 std::string_view severity_name(Severity severity) {
-  for (const NamedSeverity& s : kSeverities)
-    if (s.severity == severity) return s.name;
+  for (const Named<Severity>& s : kSeverities)
+    if (s.value == severity) return s.name;
   panic("valid severity");
 }
 

@@ -25,6 +25,19 @@ enum class FixKind : uint8_t {
   ToUpper = 4,
 };
 
+/// A fact about a text, other than a substring, that a pattern needs.
+enum class TextTrait : uint8_t { NonAscii, StaticImport };
+
+/// What a text must hold for a pattern to have any chance to match: the
+/// engine skips the pattern for texts without it. From the pattern's
+/// `prefilter.needle` (a substring) and `prefilter.trait` properties; either
+/// one suffices. Patterns with equal prefilters are kept or skipped together.
+struct Prefilter {
+  std::optional<std::string> needle;
+  std::optional<TextTrait> trait;
+  bool operator==(const Prefilter&) const = default;
+};
+
 /// An automatic fix: its kind and, for FixKind::Static, the replacement text.
 struct Fix {
   FixKind kind;
@@ -39,7 +52,17 @@ struct Rule {
   std::optional<std::string> label;  // template
   std::optional<std::string> context_label;  // never templated
   Severity severity = Severity::Error;
+  std::optional<Prefilter> prefilter;
 };
+
+// Fixed numbers of the diagnostics query, checked by name when the rule
+// table is built: its captures (see the query's header comment) and the two
+// syntax patterns that come first.
+inline constexpr uint32_t kErrorCapture = 0;
+inline constexpr uint32_t kContextCapture = 1;
+inline constexpr uint32_t kVisibleCapture = 7;
+inline constexpr uint32_t kSyntaxErrorPattern = 0;
+inline constexpr uint32_t kSyntaxMissingPattern = 1;
 
 inline constexpr std::size_t kRuleCount = 62;
 

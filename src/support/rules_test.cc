@@ -1,6 +1,7 @@
 #include "support/rules.h"
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -128,6 +129,21 @@ TEST(RulesDeathTest, IndexOutOfRangeAborts) {
   EXPECT_DEATH(rule_at(kRuleCount), "rule index");
 }
 
+// The engine's prefilters come from the query: the rules that declare one,
+// by name, and what they declare.
+TEST(RulesTest, PrefiltersDecodedFromQuery) {
+  std::map<std::string, Prefilter> declared;
+  for (const Rule& rule : rule_table())
+    if (rule.prefilter) declared.insert_or_assign(rule.name, *rule.prefilter);
+  const Prefilter static_import{std::nullopt, TextTrait::StaticImport};
+  EXPECT_EQ(declared, (std::map<std::string, Prefilter>{
+                          {"dollar-identifier", Prefilter{"$", std::nullopt}},
+                          {"unicode-identifier", Prefilter{std::nullopt, TextTrait::NonAscii}},
+                          {"unsorted-static-import", static_import},
+                          {"unsorted-import-group", static_import},
+                      }));
+}
+
 // A rule is never filled in with defaults: a query that leaves something out
 // or says something unknown stops the program.
 TEST(RulesDeathTest, BrokenPropertiesAbort) {
@@ -145,10 +161,16 @@ TEST(RulesDeathTest, BrokenPropertiesAbort) {
   struct Case {
     const char* what;
     std::string properties;
+    const char* message = "diagnostics query should define valid rules";
   } cases[] = {
       {"no severity", required},
       {"unknown severity", required + " (#set! diagnostic.severity \"fatal\")"},
-      {"unknown key", required + " (#set! diagnostic.severity \"warn\") (#set! diagnostic.x \"\")"},
+      {"unknown key", required + " (#set! diagnostic.severity \"warn\") (#set! diagnostic.x \"\")",
+       "query should define valid properties: broken pattern 0: unknown property diagnostic.x"},
+      {"unknown prefilter trait", required + " (#set! diagnostic.severity \"warn\")"
+                                             " (#set! prefilter.trait \"ascii\")"},
+      {"empty needle", required + " (#set! diagnostic.severity \"warn\")"
+                                  " (#set! prefilter.needle \"\")"},
       {"unknown fix kind", required + " (#set! diagnostic.severity \"warn\")"
                                       " (#set! diagnostic.fix.kind \"rewrite\")"},
       {"static fix without argument", required + " (#set! diagnostic.severity \"warn\")"
@@ -160,7 +182,7 @@ TEST(RulesDeathTest, BrokenPropertiesAbort) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Query query("broken", pattern(c.properties));
-    EXPECT_DEATH(decode_rules(query), "diagnostics query should define valid rules");
+    EXPECT_DEATH(decode_rules(query), c.message);
   }
 }
 

@@ -77,10 +77,6 @@ inline std::string_view node_text(TSNode node, std::string_view source) {
 
 inline std::string_view node_kind(TSNode node) { return ts_node_type(node); }
 
-inline TSNode child_by_field(TSNode node, std::string_view field) {
-  return ts_node_child_by_field_name(node, field.data(), static_cast<uint32_t>(field.size()));
-}
-
 /// The child of `ancestor` that contains `descendant` (null when none).
 inline TSNode child_containing(TSNode ancestor, TSNode descendant) {
   return ts_node_child_with_descendant(ancestor, descendant);

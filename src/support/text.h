@@ -2,6 +2,7 @@
 // Pure functions; safe from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +10,13 @@
 
 namespace vorel::support {
 
-/// Whether `text` is well-formed UTF-8 (no surrogates, no overlong forms).
+/// Whether `text` is well-formed UTF-8 (no surrogates, no overlong forms,
+/// nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+/// The byte offset where the first ill-formed sequence of `text` starts;
+/// nothing for well-formed UTF-8.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 
 /// `text` with every ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);

@@ -10,17 +10,21 @@ TEST(TextTest, Utf8Validation) {
     std::string text;
     bool valid;
     std::string lossy;
+    std::optional<std::size_t> first_invalid = std::nullopt;
   } cases[] = {
       {"plain", true, "plain"},
       {"caf\xC3\xA9 \xE3\x80\x80 \xF0\x9F\x98\x80", true, "caf\xC3\xA9 \xE3\x80\x80 \xF0\x9F\x98\x80"},
-      {"a\xFFz", false, "a\xEF\xBF\xBDz"},
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong slash
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"cut\xE3\x80", false, "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a\xFFz", false, "a\xEF\xBF\xBDz", 1},
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD", 0},        // overlong slash
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 0},  // surrogate
+      {"cut\xE3\x80", false, "cut\xEF\xBF\xBD\xEF\xBF\xBD", 3},
+      {"ok\xF4\x90\x80\x80", false, "ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 2},  // above U+10FFFF
+      {"\xE0\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 0},  // overlong three bytes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(is_valid_utf8(c.text), c.valid);
+    EXPECT_EQ(first_invalid_utf8(c.text), c.first_invalid);
     EXPECT_EQ(utf8_lossy(c.text), c.lossy);
   }
 }

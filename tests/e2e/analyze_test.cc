@@ -15,13 +15,9 @@
 namespace vorel::test {
 namespace {
 
-class AnalyzeTest : public ::testing::Test {
+class AnalyzeTest : public test::IsolatedHomeTest {
  protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  }
-  TempDir home_, tree_;
+  TempDir tree_;
 };
 
 bool is_success_line(const std::string& err) {
@@ -59,7 +55,7 @@ TEST_F(AnalyzeTest, SeveralRootsWithArchivesAndProblems) {
   EXPECT_EQ(json, nlohmann::json::parse(R"({"names": {"p.One": "a/One.java", "p.Two": "a/Two.java",
                                             "com.example.Widget": "lib.jar", ".Top": "lib.jar"}})"));
   EXPECT_NE(r.err.find("internal error: broken.jar "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("file error: missing: No such file or directory\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("file error: missing: No such file or directory (os error 2)\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Success: analyzed in "), std::string::npos) << r.err;
 }
 
@@ -84,7 +80,7 @@ TEST_F(AnalyzeTest, UnreadableDirectoryIsAFileErrorAndTheScanGoesOn) {
   auto r = run_process(argv, tree_.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\n  \"names\": {\n    \"a.A\": \"./ok/A.java\"\n  }\n}");
-  EXPECT_NE(r.err.find("file error: ./locked: Permission denied\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("file error: ./locked: Permission denied (os error 13)\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

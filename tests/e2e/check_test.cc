@@ -77,6 +77,16 @@ TEST(CheckE2eTest, NoPathsWalksTheCurrentDirectoryWithIgnoreRules) {
   EXPECT_EQ(without_ms(r.err), "Success: No problems found in 2 files / N ms\n");
 }
 
+// An error with a cause prints both, the cause under "Caused by:".
+TEST(CheckE2eTest, UnreadableGitattributesNamesTheFileAndTheCause) {
+  TempDir dir;
+  dir.write(".gitattributes", "Gen\xFF.java linguist-generated\n");
+  dir.write("Main.java", clean("Main"));
+  auto r = run_vorel({"check", "Main.java"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: cannot read .gitattributes\n\nCaused by:\n    stream did not contain valid UTF-8\n");
+}
+
 TEST(CheckE2eTest, ExplicitNonJavaFileIsChecked) {
   TempDir dir;
   dir.write("notes.txt", kTwoFindings);

@@ -10,13 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace vorel::test {
 
-namespace fs = std::filesystem;
 
 RunResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                       const std::string& stdin_text) {
@@ -90,34 +87,5 @@ RunResult run_vorel(const std::vector<std::string>& args, const std::string& cwd
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, cwd, stdin_text);
 }
-
-TempDir::TempDir() {
-  std::string templ = "/tmp/vorel-test-XXXXXX";
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Tests may leave unreadable directories behind; make them removable first.
-  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::remove_all(path_, ec);
-}
-
-std::string TempDir::operator/(std::string_view rel_path) const {
-  return path_ + "/" + std::string(rel_path);
-}
-
-void TempDir::write(std::string_view rel_path, std::string_view content) const {
-  fs::path file = *this / rel_path;
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-void TempDir::mkdir(std::string_view rel_path) const { fs::create_directories(*this / rel_path); }
 
 }  // namespace vorel::test

@@ -4,16 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "support/rules.h"
+#include "support/saturating.h"
 
 namespace vorel::cli {
 
-inline uint64_t saturating_add(uint64_t a, uint64_t b) {
-  uint64_t sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<uint64_t>::max() : sum;
-}
+using support::saturating_add;
 
 struct CheckCounters {
   uint64_t files = 0;     // files checked and reported

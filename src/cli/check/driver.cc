@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +20,7 @@
 #include "cli/check/output.h"
 #include "cli/check/report.h"
 #include "cli/check/terminal.h"
-#include "cli/check/walk.h"
+#include "support/walk.h"
 #include "support/channel.h"
 #include "support/diagnostics.h"
 #include "support/file_io.h"
@@ -33,58 +32,10 @@ namespace vorel::cli {
 namespace {
 
 using support::Result;
+using support::Visitor;
+using support::WalkEntry;
+using support::WalkState;
 using support::write_all;
-
-// Standard error lines are written whole so that lines of different workers
-// never interleave within a line.
-void print_error_line(const std::string& line) {
-  std::string text = line + "\n";
-  (void)write_all(2, text);
-}
-
-// Replaces the file's contents without ever leaving it truncated: the new
-// text goes to a temporary file in the same directory, which then takes the
-// original's place by rename. Symbolic links are written through.
-Result<> write_back(const std::string& path, std::string_view text) {
-  std::string target = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
-  struct stat st;
-  mode_t mode = 0644;
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists) mode = st.st_mode & 07777;
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".vorel-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return support::fail(support::os_error_text(errno));
-  auto cleanup_fail = [&](int code) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return support::fail(support::os_error_text(code));
-  };
-  if (::fchmod(fd, mode) != 0) return cleanup_fail(errno);
-  if (auto w = write_all(fd, text); !w) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return support::fail(w.error());
-  }
-  if (::fsync(fd) != 0) return cleanup_fail(errno);
-  if (::close(fd) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    return support::fail(support::os_error_text(code));
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    return support::fail(support::os_error_text(code));
-  }
-  return {};
-}
 
 struct Settings {
   OutputFormat format;
@@ -103,7 +54,7 @@ class CheckWorker : public Visitor {
   ~CheckWorker() override { (void)counter_sender_.send(counters_); }
 
   WalkState error(const support::Error& error) override {
-    print_error_line("file error: " + error.joined());
+    support::write_error_line("file error: " + error.joined());
     bump(counters_.errors);
     return WalkState::Skip;
   }
@@ -120,7 +71,7 @@ class CheckWorker : public Visitor {
     auto result = check_one(entry, display, rule_path);
     if (result) return WalkState::Continue;
     if (channel_closed_) return WalkState::Quit;
-    print_error_line("internal error: " + display + " " + result.error().joined());
+    support::write_error_line("internal error: " + display + " " + result.error().joined());
     bump(counters_.errors);
     return WalkState::Continue;
   }
@@ -134,12 +85,9 @@ class CheckWorker : public Visitor {
     std::vector<support::Finding> findings;
     std::string source = std::move(*text);
     if (!settings_.fix) {
-      parser_.reset();
-      auto tree = parser_.parse(source);
-      if (!tree) return support::fail(tree.error());
-      auto found = support::evaluate(*tree, source, support::never_cancelled(), options);
-      if (!found) return support::fail(found.error());
-      findings = std::move(*found);
+      auto checked = support::check_text(parser_, source, options);
+      if (!checked) return support::fail(checked.error());
+      findings = std::move(checked->findings);
     } else {
       auto fixed = support::fix_loop(parser_, std::move(source), options);
       if (!fixed) return support::fail(fixed.error());
@@ -147,7 +95,7 @@ class CheckWorker : public Visitor {
       findings = std::move(fixed->findings);
       if (fixed->applied > 0) {
         bump(counters_.fixed, fixed->applied);
-        auto written = entry.is_stdin ? write_all(1, source) : write_back(entry.path, source);
+        auto written = entry.is_stdin ? write_all(1, source) : support::replace_file(entry.path, source);
         if (!written) return written;
       }
     }
@@ -167,17 +115,10 @@ class CheckWorker : public Visitor {
   bool channel_closed_ = false;
 };
 
-std::string severity_list(const CheckCounters& c) {
-  return "Error:" + std::to_string(c.errors) + " Warning:" + std::to_string(c.warnings) +
-         " Info:" + std::to_string(c.infos) + " Hint:" + std::to_string(c.hints);
-}
-
 }  // namespace
 
 support::Result<> run_check(const CheckCommand& command) {
   auto start = std::chrono::steady_clock::now();
-  // A closed standard output must surface as a write error, not kill us.
-  std::signal(SIGPIPE, SIG_IGN);
 
   std::vector<std::string> paths = command.files;
   if (paths.empty()) paths.push_back(".");
@@ -185,7 +126,7 @@ support::Result<> run_check(const CheckCommand& command) {
   auto overrides = generated_file_exclusions(paths.front());
   if (!overrides) return support::fail(overrides.error());
 
-  WalkOptions walk;
+  support::WalkOptions walk;
   walk.roots = paths;
   walk.types = {"*.java"};
   walk.overrides = std::move(*overrides);
@@ -203,7 +144,7 @@ support::Result<> run_check(const CheckCommand& command) {
   if (!stdout_supports_color()) filter = [](std::string_view s) { return strip_ansi(s); };
   OutputThread output(std::move(messages.second), std::move(filter));
 
-  auto walked = walk_parallel(walk, [&]() -> std::unique_ptr<Visitor> {
+  auto walked = support::walk_parallel(walk, [&]() -> std::unique_ptr<Visitor> {
     return std::make_unique<CheckWorker>(settings, message_tx, counter_tx);
   });
   message_tx.release();
@@ -214,28 +155,11 @@ support::Result<> run_check(const CheckCommand& command) {
 
   CheckCounters total;
   while (auto c = counter_rx.recv()) total += *c;
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  std::string ms =
-      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-
-  uint64_t problems = total.problems();
-  std::string files = std::to_string(total.files);
-  std::string fixed = std::to_string(total.fixed);
-  if (problems == 0) {
-    if (total.files == 0) return support::fail("Found no java files to check");
-    if (total.fixed == 0)
-      print_error_line("Success: No problems found in " + files + " files / " + ms + " ms");
-    else
-      print_error_line("Success: No problems remain in " + files + " files / " + ms + " ms [" +
-                       fixed + " fixed]");
-    return {};
-  }
-  std::string count = std::to_string(problems);
-  if (total.fixed == 0)
-    return support::fail("Found " + count + " problems in " + files + " files / " + ms + " ms [" +
-                         severity_list(total) + "]");
-  return support::fail(count + " problems remain in " + files + " files / " + ms + " ms [" +
-                       severity_list(total) + "] [" + fixed + " fixed]");
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  Summary summary = summary_line(total, elapsed);
+  if (!summary.success) return support::fail(std::move(summary.text));
+  support::write_error_line(summary.text);
+  return {};
 }
 
 }  // namespace vorel::cli

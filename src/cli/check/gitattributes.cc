@@ -8,28 +8,12 @@
 #include <unicode/uchar.h>
 
 #include "support/file_io.h"
+#include "support/path.h"
 #include "support/text.h"
 
 namespace vorel::cli {
 
 namespace {
-
-// Parent of a path as written: "a/b" -> "a", "a" -> "", "/a" -> "/", "" and
-// "/" have none.
-std::optional<std::string> parent_of(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path.empty() || path == "/") return std::nullopt;
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return std::string();
-  if (slash == 0) return std::string("/");
-  return std::string(path.substr(0, slash));
-}
-
-std::string join(std::string_view dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return std::string(dir) + std::string(name);
-  return std::string(dir) + "/" + std::string(name);
-}
 
 bool is_regular_file(const std::string& path) {
   struct stat st;
@@ -67,24 +51,25 @@ std::vector<std::string> parse_generated_patterns(std::string_view text) {
   return globs;
 }
 
-support::Result<Overrides> generated_file_exclusions(std::string_view first_path) {
+support::Result<support::Overrides> generated_file_exclusions(std::string_view first_path) {
   std::optional<std::string> dir = std::string(first_path);
-  for (; dir; dir = parent_of(*dir)) {
-    std::string candidate = join(*dir, ".gitattributes");
+  for (; dir; dir = support::parent_path(*dir)) {
+    std::string candidate = support::join_path(*dir, ".gitattributes");
     if (!is_regular_file(candidate)) continue;
     auto read = support::read_file(candidate);
-    if (!read) return support::fail(candidate + ": " + read.error().message());
+    if (!read) return support::fail(std::move(read.error()).context("cannot read " + candidate));
     std::string text = std::move(*read);
     if (!support::is_valid_utf8(text))
-      return support::fail(candidate + ": stream did not contain valid UTF-8");
-    Overrides overrides;
+      return support::fail(
+          support::Error("stream did not contain valid UTF-8").context("cannot read " + candidate));
+    support::Overrides overrides;
     std::string root = *dir;
     if (root.starts_with("./")) root.erase(0, 2);
     overrides.root = root.empty() ? "." : root;
     overrides.globs = parse_generated_patterns(text);
     return overrides;
   }
-  return Overrides{};
+  return support::Overrides{};
 }
 
 }  // namespace vorel::cli

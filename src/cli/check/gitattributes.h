@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/check/walk.h"
+#include "support/walk.h"
 #include "support/result.h"
 
 namespace vorel::cli {
@@ -14,7 +14,7 @@ namespace vorel::cli {
 /// Exclusion overrides ("!" + pattern) rooted at the directory holding the
 /// first .gitattributes found from `first_path` upwards (as written, not made
 /// absolute). No file: no globs.
-support::Result<Overrides> generated_file_exclusions(std::string_view first_path);
+support::Result<support::Overrides> generated_file_exclusions(std::string_view first_path);
 
 /// The exclusion globs of one .gitattributes text (exposed for tests).
 std::vector<std::string> parse_generated_patterns(std::string_view text);

@@ -13,17 +13,13 @@ constexpr size_t kBufferSize = 8 * 1024;
 
 OutputThread::OutputThread(support::Receiver<std::string> texts, Filter filter, int fd)
     : filter_(std::move(filter)), fd_(fd) {
-  thread_ = std::thread([this, texts = std::move(texts)]() mutable {
+  thread_ = std::jthread([this, texts = std::move(texts)]() mutable {
     try {
       run(std::move(texts));
     } catch (...) {
       panicked_ = true;
     }
   });
-}
-
-OutputThread::~OutputThread() {
-  if (thread_.joinable()) thread_.join();
 }
 
 void OutputThread::run(support::Receiver<std::string> texts) {

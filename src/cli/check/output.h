@@ -20,7 +20,6 @@ class OutputThread {
   /// `filter` rewrites each text before it is buffered (e.g. strips colour);
   /// empty for none. `fd` is the descriptor written to.
   OutputThread(support::Receiver<std::string> texts, Filter filter, int fd = 1);
-  ~OutputThread();
   OutputThread(const OutputThread&) = delete;
   OutputThread& operator=(const OutputThread&) = delete;
 
@@ -35,7 +34,7 @@ class OutputThread {
   int fd_;
   bool panicked_ = false;
   support::Result<> result_;
-  std::thread thread_;
+  std::jthread thread_;  // last: starts after, and is joined before, the members it uses
 };
 
 }  // namespace vorel::cli

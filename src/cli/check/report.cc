@@ -16,15 +16,8 @@ constexpr Level kLevelOfSeverity[] = {Level::Error, Level::Warning, Level::Info,
 
 // The first ill-formed byte sequence of `text`, reported like a decoder would.
 support::Result<> check_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t at = pos;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-    } else if (!support::decode_utf8(text, pos)) {
-      return support::fail("invalid utf-8 sequence from index " + std::to_string(at));
-    }
-  }
+  if (auto at = support::first_invalid_utf8(text))
+    return support::fail("invalid utf-8 sequence from index " + std::to_string(*at));
   return {};
 }
 
@@ -156,6 +149,33 @@ support::Result<> report_file(CheckCounters& counters, std::string_view display_
                               const SendText& send) {
   return report_file(counters, display_name, source, findings, format, send,
                      [](uint32_t index) { return report_rule(support::rule_at(index)); });
+}
+
+namespace {
+
+std::string severity_list(const CheckCounters& c) {
+  return "Error:" + std::to_string(c.errors) + " Warning:" + std::to_string(c.warnings) +
+         " Info:" + std::to_string(c.infos) + " Hint:" + std::to_string(c.hints);
+}
+
+}  // namespace
+
+Summary summary_line(const CheckCounters& totals, std::chrono::milliseconds elapsed) {
+  std::string ms = std::to_string(elapsed.count());
+  std::string files = std::to_string(totals.files);
+  std::string fixed = std::to_string(totals.fixed);
+  uint64_t problems = totals.problems();
+  if (problems == 0) {
+    if (totals.files == 0) return {false, "Found no java files to check"};
+    if (totals.fixed == 0) return {true, "Success: No problems found in " + files + " files / " + ms + " ms"};
+    return {true, "Success: No problems remain in " + files + " files / " + ms + " ms [" + fixed + " fixed]"};
+  }
+  std::string count = std::to_string(problems);
+  if (totals.fixed == 0)
+    return {false, "Found " + count + " problems in " + files + " files / " + ms + " ms [" +
+                       severity_list(totals) + "]"};
+  return {false, count + " problems remain in " + files + " files / " + ms + " ms [" +
+                     severity_list(totals) + "] [" + fixed + " fixed]"};
 }
 
 }  // namespace vorel::cli

@@ -4,6 +4,7 @@
 // Called on walker threads; each call touches only its caller's counters.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,12 +13,14 @@
 #include <string_view>
 
 #include "cli/check/counters.h"
-#include "cli/commands.h"
 #include "support/diagnostics.h"
 #include "support/result.h"
 #include "support/rules.h"
 
 namespace vorel::cli {
+
+/// How findings are printed: annotated snippets or one line each.
+enum class OutputFormat { Full, Concise };
 
 /// What the report reads of a finding's rule row.
 struct ReportRule {
@@ -57,6 +60,15 @@ support::Result<> report_file(CheckCounters& counters, std::string_view display_
                               std::string_view source,
                               std::span<const support::Finding> findings, OutputFormat format,
                               const SendText& send, const RuleLookup& rules);
+
+/// The closing line of `check`, without its newline: "Success: ..." when no
+/// problem remains, else the failure text (the entry prefixes "Error: ").
+/// Finding no file at all is a failure too.
+struct Summary {
+  bool success = false;
+  std::string text;
+};
+Summary summary_line(const CheckCounters& totals, std::chrono::milliseconds elapsed);
 
 /// report_file() against the rule table of the diagnostics query.
 support::Result<> report_file(CheckCounters& counters, std::string_view display_name,

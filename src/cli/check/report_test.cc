@@ -454,13 +454,14 @@ TEST(ReportEngineTest, FindingsOfTheRuleCatalogue) {
 
 
 TEST(ReportEngineTest, FooterLabelFollowsTheRuleTable) {
-  // Rows with a fix kind: 2 to 19, 21 to 27, 30 and 60.
-  auto fixable = [](std::size_t i) {
-    return (i >= 2 && i <= 19) || (i >= 21 && i <= 27) || i == 30 || i == 60;
-  };
+  // Which rows carry a fix is the rule table's business (its own test pins
+  // them); the report must follow whatever the table says.
   std::string src = "int X;\n";
+  std::size_t fixable_rows = 0;
   for (std::size_t i = 0; i < support::kRuleCount; ++i) {
     SCOPED_TRACE(i);
+    auto fixable = [](std::size_t row) { return support::rule_at(row).fix.has_value(); };
+    fixable_rows += fixable(i);
     ReportRule rule = report_rule(support::rule_at(i));
     EXPECT_EQ(rule.has_fix, fixable(i));
     Finding f = finding(kSyntax, range_of(src, "X"), "t", "h");
@@ -468,6 +469,42 @@ TEST(ReportEngineTest, FooterLabelFollowsTheRuleTable) {
     ASSERT_TRUE(text);
     EXPECT_NE(strip_ansi(*text).find(fixable(i) ? "= help (fix available): h\n" : "= help: h\n"),
               std::string::npos);
+  }
+  // Both footers are exercised.
+  EXPECT_GT(fixable_rows, 0u);
+  EXPECT_LT(fixable_rows, support::kRuleCount);
+}
+
+TEST(SummaryLineTest, EveryOutcome) {
+  using std::chrono::milliseconds;
+  auto counters = [](uint64_t files, uint64_t errors, uint64_t hints, uint64_t fixed) {
+    CheckCounters c;
+    c.files = files;
+    c.errors = errors;
+    c.hints = hints;
+    c.fixed = fixed;
+    return c;
+  };
+  struct Case {
+    CheckCounters totals;
+    bool success;
+    std::string text;
+  } cases[] = {
+      {counters(0, 0, 0, 0), false, "Found no java files to check"},
+      {counters(3, 0, 0, 0), true, "Success: No problems found in 3 files / 12 ms"},
+      {counters(3, 0, 0, 4), true, "Success: No problems remain in 3 files / 12 ms [4 fixed]"},
+      {counters(2, 1, 2, 0), false,
+       "Found 3 problems in 2 files / 12 ms [Error:1 Warning:0 Info:0 Hint:2]"},
+      {counters(2, 1, 2, 5), false,
+       "3 problems remain in 2 files / 12 ms [Error:1 Warning:0 Info:0 Hint:2] [5 fixed]"},
+      {counters(0, 1, 0, 0), false,  // a missing path: an error, no file
+       "Found 1 problems in 0 files / 12 ms [Error:1 Warning:0 Info:0 Hint:0]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Summary s = summary_line(c.totals, milliseconds(12));
+    EXPECT_EQ(s.success, c.success);
+    EXPECT_EQ(s.text, c.text);
   }
 }
 

@@ -604,17 +604,12 @@ void append_footer(std::string& out, const Footer& f, std::size_t number_width, 
   append_continued(out, {}, f.text, number_width + 3 + text_width(label) + 2);
 }
 
-}  // namespace
-
-std::string render(const Message& message, const RenderOptions& options) {
-  const Snippet& snippet = message.snippet;
+// The annotations clamped to the source and placed on their lines, with
+// their nesting depths and whether their rule starts with a slash; the
+// deepest depth.
+std::size_t place_annotations(const Snippet& snippet, const std::vector<Line>& lines,
+                              std::vector<Placed>& placed) {
   std::string_view source = snippet.source;
-
-  bool at_end = std::any_of(snippet.annotations.begin(), snippet.annotations.end(),
-                            [&](const Annotation& a) { return a.start >= source.size(); });
-  std::vector<Line> lines = split_lines(source, at_end);
-
-  std::vector<Placed> placed;
   for (const Annotation& a : snippet.annotations) {
     if (lines.empty()) break;
     std::size_t start = std::min(a.start, source.size());
@@ -632,12 +627,89 @@ std::string render(const Message& message, const RenderOptions& options) {
     LaidLine laid = lay_out(source, line);
     a.slash = column(laid, line, a.start_byte) <= laid.indent;
   }
+  return max_depth;
+}
 
+// Which lines the snippet shows: those the annotations need, plus any single
+// line between two shown ones.
+std::vector<bool> shown_lines(const std::vector<Line>& lines, const std::vector<Placed>& placed) {
   std::vector<bool> shown(lines.size(), false);
   for (const auto& a : placed) mark_shown(a, shown);
   // A single hidden line costs as much as the `...` that would replace it.
   for (std::size_t l = 1; l + 1 < lines.size(); ++l)
     if (!shown[l] && shown[l - 1] && shown[l + 1]) shown[l] = true;
+  return shown;
+}
+
+// The "--> origin:line:column" row, pointing at the primary annotation (or
+// the first one).
+void append_origin(std::string& out, const Message& message, const std::vector<Line>& lines,
+                   const std::vector<Placed>& placed, std::size_t number_width) {
+  const Snippet& snippet = message.snippet;
+  auto primary_it = std::find_if(placed.begin(), placed.end(),
+                                 [](const Placed& a) { return a.kind == AnnotationKind::Primary; });
+  const Placed* primary = primary_it != placed.end() ? &*primary_it
+                          : placed.empty()           ? nullptr
+                                                     : &placed.front();
+  if (!snippet.origin && primary == nullptr) return;
+  out.append(number_width, ' ');
+  append_styled(out, style_sgr(Style::Frame, message.level), "-->");
+  out += ' ';
+  if (snippet.origin) out += sanitize_lines(*snippet.origin);
+  if (primary != nullptr) {
+    // Columns count characters from 1, as rustc's do.
+    const Line& line = lines[primary->start_line];
+    std::size_t chars = 1;
+    for (std::size_t pos = line.start; pos < std::min(primary->start_byte, line.end);) {
+      support::decode_utf8(snippet.source, pos);
+      ++chars;
+    }
+    if (snippet.origin) out += ':';
+    out += std::to_string(snippet.first_line + primary->start_line) + ":" + std::to_string(chars);
+  }
+  out += '\n';
+}
+
+// The numbered source rows with their annotation rows, and "..." rows where
+// lines are left out.
+void append_body(std::string& out, const Message& message, const std::vector<Line>& lines,
+                 const std::vector<Placed>& placed, const std::vector<bool>& shown,
+                 std::size_t max_depth, std::size_t number_width, std::string_view blank_gutter) {
+  const Snippet& snippet = message.snippet;
+  append_row(out, blank_gutter, {}, message.level);
+  std::size_t prefix = number_width + 3 + 2 * max_depth;
+  std::size_t budget = std::max(kMinBudget, kMaxWidth - std::min(kMaxWidth, prefix));
+  LineRenderer renderer(snippet.source, lines, placed, 2 * max_depth, budget);
+  std::size_t previous = lines.size();
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    if (!shown[l]) continue;
+    if (previous != lines.size() && l > previous + 1) {
+      std::string dots = "...";
+      dots.append(number_width + 2 - std::min<std::size_t>(number_width + 2, 3), ' ');
+      append_row(out, dots, renderer.folded_row(previous, l), message.level);
+    }
+    previous = l;
+    std::vector<Row> rows = renderer.render(l);
+    std::string number = std::to_string(snippet.first_line + l);
+    std::string numbered(number_width - number.size(), ' ');
+    numbered += number + " |";
+    append_row(out, numbered, rows[0], message.level);
+    for (std::size_t r = 1; r < rows.size(); ++r) append_row(out, blank_gutter, rows[r], message.level);
+  }
+}
+
+}  // namespace
+
+std::string render(const Message& message, const RenderOptions& options) {
+  const Snippet& snippet = message.snippet;
+  std::string_view source = snippet.source;
+
+  bool at_end = std::any_of(snippet.annotations.begin(), snippet.annotations.end(),
+                            [&](const Annotation& a) { return a.start >= source.size(); });
+  std::vector<Line> lines = split_lines(source, at_end);
+  std::vector<Placed> placed;
+  std::size_t max_depth = place_annotations(snippet, lines, placed);
+  std::vector<bool> shown = shown_lines(lines, placed);
 
   std::size_t last_shown = 0;
   for (std::size_t l = 0; l < lines.size(); ++l)
@@ -646,58 +718,11 @@ std::string render(const Message& message, const RenderOptions& options) {
 
   std::string out;
   append_header(out, message, options);
-
-  const Placed* primary = nullptr;
-  for (const auto& a : placed)
-    if (a.kind == AnnotationKind::Primary) {
-      primary = &a;
-      break;
-    }
-  if (primary == nullptr && !placed.empty()) primary = &placed.front();
-  if (snippet.origin || primary != nullptr) {
-    out.append(number_width, ' ');
-    append_styled(out, style_sgr(Style::Frame, message.level), "-->");
-    out += ' ';
-    if (snippet.origin) out += sanitize_lines(*snippet.origin);
-    if (primary != nullptr) {
-      // Columns count characters from 1, as rustc's do.
-      const Line& line = lines[primary->start_line];
-      std::size_t chars = 1;
-      for (std::size_t pos = line.start; pos < std::min(primary->start_byte, line.end);) {
-        support::decode_utf8(source, pos);
-        ++chars;
-      }
-      if (snippet.origin) out += ':';
-      out += std::to_string(snippet.first_line + primary->start_line) + ":" + std::to_string(chars);
-    }
-    out += '\n';
-  }
-
+  append_origin(out, message, lines, placed, number_width);
   std::string blank_gutter(number_width + 1, ' ');
   blank_gutter += '|';
-  if (!placed.empty()) {
-    append_row(out, blank_gutter, {}, message.level);
-    std::size_t prefix = number_width + 3 + 2 * max_depth;
-    std::size_t budget = std::max(kMinBudget, kMaxWidth - std::min(kMaxWidth, prefix));
-    LineRenderer renderer(source, lines, placed, 2 * max_depth, budget);
-    std::size_t previous = lines.size();
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-      if (!shown[l]) continue;
-      if (previous != lines.size() && l > previous + 1) {
-        std::string dots = "...";
-        dots.append(number_width + 2 - std::min<std::size_t>(number_width + 2, 3), ' ');
-        append_row(out, dots, renderer.folded_row(previous, l), message.level);
-      }
-      previous = l;
-      std::vector<Row> rows = renderer.render(l);
-      std::string number = std::to_string(snippet.first_line + l);
-      std::string numbered(number_width - number.size(), ' ');
-      numbered += number + " |";
-      append_row(out, numbered, rows[0], message.level);
-      for (std::size_t r = 1; r < rows.size(); ++r) append_row(out, blank_gutter, rows[r], message.level);
-    }
-  }
-
+  if (!placed.empty())
+    append_body(out, message, lines, placed, shown, max_depth, number_width, blank_gutter);
   if (!message.footers.empty()) {
     if (!placed.empty()) append_row(out, blank_gutter, {}, message.level);
     for (const Footer& f : message.footers) append_footer(out, f, number_width, message.level);

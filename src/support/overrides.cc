@@ -1,6 +1,6 @@
-#include "cli/check/overrides.h"
+#include "support/overrides.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 namespace {
 
@@ -26,8 +26,8 @@ support::Result<OverrideMatcher> OverrideMatcher::compile(const Overrides& overr
   return matcher;
 }
 
-Match OverrideMatcher::matched(std::string_view path, bool is_dir) const {
-  if (globs_.empty()) return Match::None;
+IgnoreMatch OverrideMatcher::matched(std::string_view path, bool is_dir) const {
+  if (globs_.empty()) return IgnoreMatch::None;
   path = strip_dot_slash(path);
   // A bare file name is never stripped, even when it starts like the root.
   if (!root_.empty() && path.find('/') != std::string_view::npos && path.starts_with(root_)) {
@@ -38,15 +38,15 @@ Match OverrideMatcher::matched(std::string_view path, bool is_dir) const {
     }
   }
   switch (globs_.matched(path, is_dir).match) {
-    case Match::Ignore:
-      return Match::Whitelist;
-    case Match::Whitelist:
-      return Match::Ignore;
-    case Match::None:
+    case IgnoreMatch::Ignore:
+      return IgnoreMatch::Whitelist;
+    case IgnoreMatch::Whitelist:
+      return IgnoreMatch::Ignore;
+    case IgnoreMatch::None:
       break;
   }
   bool has_selections = globs_.size() > globs_.whitelist_count();
-  return has_selections && !is_dir ? Match::Ignore : Match::None;
+  return has_selections && !is_dir ? IgnoreMatch::Ignore : IgnoreMatch::None;
 }
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

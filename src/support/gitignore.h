@@ -11,16 +11,16 @@
 
 #include "support/result.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 /// What the last matching pattern of an ignore file says about a path.
-enum class Match { None, Ignore, Whitelist };
+enum class IgnoreMatch { None, Ignore, Whitelist };
 
 class Gitignore {
  public:
   /// The outcome plus the 1-based line of the deciding pattern (0 for None).
   struct Hit {
-    Match match = Match::None;
+    IgnoreMatch match = IgnoreMatch::None;
     std::size_t line = 0;
   };
 
@@ -66,4 +66,4 @@ bool wildmatch(std::string_view pattern, std::string_view text, bool pathname);
 /// `[:class:]` or a dangling escape.
 support::Result<> validate_glob(std::string_view glob);
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

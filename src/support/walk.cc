@@ -1,4 +1,4 @@
-#include "cli/check/walk.h"
+#include "support/walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +12,13 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/check/gitignore.h"
-#include "cli/check/ignore_dir.h"
-#include "cli/check/overrides.h"
+#include "support/file_io.h"
+#include "support/gitignore.h"
+#include "support/ignore_dir.h"
+#include "support/overrides.h"
+#include "support/path.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 namespace {
 
@@ -42,19 +44,6 @@ Kind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return Kind::File;
   if (S_ISDIR(mode)) return Kind::Dir;
   return Kind::Other;  // symbolic links (never followed), fifos, devices, sockets
-}
-
-std::string join(std::string_view dir, std::string_view name) {
-  std::string out;
-  out.reserve(dir.size() + 1 + name.size());
-  out.append(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out.append(name);
-  return out;
-}
-
-support::Error os_error(const std::string& path, int err) {
-  return support::Error(path + ": " + std::strerror(err));
 }
 
 class Walk {
@@ -189,7 +178,7 @@ class Walk {
     for (const Child& child : children) {
       if (quitting()) return;
       bool is_dir = child.kind == Kind::Dir;
-      std::string path = join(work.path, child.name);
+      std::string path = join_path(work.path, child.name);
       if (!admitted(path, child.name, is_dir, *ignores)) continue;
       push(Work{std::move(path), work.depth + 1, is_dir ? ignores : nullptr, false, !is_dir});
     }
@@ -198,9 +187,9 @@ class Walk {
   // Overrides first (they outrank everything), then the ignore files, then
   // the file types.
   bool admitted(const std::string& path, std::string_view name, bool is_dir, const IgnoreDir& ignores) const {
-    Match forced = overrides_.matched(path, is_dir);
-    if (forced != Match::None) return forced == Match::Whitelist;
-    if (ignores.matched(path, is_dir) == Match::Ignore) return false;
+    IgnoreMatch forced = overrides_.matched(path, is_dir);
+    if (forced != IgnoreMatch::None) return forced == IgnoreMatch::Whitelist;
+    if (ignores.matched(path, is_dir) == IgnoreMatch::Ignore) return false;
     if (is_dir || types_.empty()) return true;
     for (const std::string& type : types_)
       if (wildmatch(type, name, false)) return true;
@@ -231,4 +220,4 @@ support::Result<> walk_parallel(const WalkOptions& options, const VisitorFactory
   return {};
 }
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli/check/gitignore.h"
-#include "cli/check/walk.h"
+#include "support/gitignore.h"
+#include "support/walk.h"
 #include "support/result.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 class OverrideMatcher {
  public:
@@ -23,7 +23,7 @@ class OverrideMatcher {
   /// Whitelist when a plain glob decides, Ignore when a "!" glob decides or
   /// when plain globs exist and a file matches none of them; None otherwise.
   /// `path` is a walk path; a leading "./" and the root are stripped first.
-  Match matched(std::string_view path, bool is_dir) const;
+  IgnoreMatch matched(std::string_view path, bool is_dir) const;
 
   bool empty() const { return globs_.empty(); }
 
@@ -33,4 +33,4 @@ class OverrideMatcher {
   Gitignore globs_;
 };
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

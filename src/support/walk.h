@@ -14,7 +14,7 @@
 
 #include "support/result.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 enum class WalkState { Continue, Skip, Quit };
 
@@ -62,4 +62,4 @@ using VisitorFactory = std::function<std::unique_ptr<Visitor>()>;
 /// Fails only when the globs cannot be compiled.
 support::Result<> walk_parallel(const WalkOptions& options, const VisitorFactory& factory);
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

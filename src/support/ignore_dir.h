@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/check/gitignore.h"
+#include "support/gitignore.h"
 #include "support/result.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 /// Which ignore-related names a directory holds.
 struct IgnoreFiles {
@@ -47,7 +47,7 @@ class IgnoreDir {
   /// Whether the ignore files decide about `path` (walk form), an entry of
   /// this directory. .ignore beats .gitignore beats info/exclude beats the
   /// global excludes; within one kind the deepest directory that matches wins.
-  Match matched(std::string_view path, bool is_dir) const;
+  IgnoreMatch matched(std::string_view path, bool is_dir) const;
 
  private:
   IgnoreDir() = default;
@@ -79,4 +79,4 @@ std::optional<std::string> config_excludes_file(std::string_view config_text);
 /// XDG_CONFIG_HOME); empty when there is none.
 std::shared_ptr<const Gitignore> load_global_excludes();
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

@@ -1,8 +1,8 @@
-#include "cli/check/gitignore.h"
+#include "support/gitignore.h"
 
 #include <cstring>
 
-namespace vorel::cli {
+namespace vorel::support {
 
 namespace {
 
@@ -43,6 +43,10 @@ const NamedClass* find_named_class(std::string_view name) {
     if (name == c.name) return &c;
   return nullptr;
 }
+
+// match_class and dowild stay long on purpose: they follow git's wildmatch.c
+// line for line (same names, same order of tests), which is what lets a
+// reader check them against git's own code and its test table.
 
 // A bracket expression starting at pat[p] == '['. On return `p` is at the
 // closing ']'. AbortAll for an unterminated or malformed class.
@@ -268,7 +272,7 @@ Gitignore::Hit Gitignore::matched(std::string_view path, bool is_dir) const {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   for (auto it = patterns_.rbegin(); it != patterns_.rend(); ++it) {
     if (it->dir_only && !is_dir) continue;
-    if (pattern_matches(*it, path, name)) return {it->negated ? Match::Whitelist : Match::Ignore, it->line};
+    if (pattern_matches(*it, path, name)) return {it->negated ? IgnoreMatch::Whitelist : IgnoreMatch::Ignore, it->line};
   }
   return {};
 }
@@ -290,4 +294,4 @@ support::Result<> validate_glob(std::string_view glob) {
   return {};
 }
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

@@ -1,4 +1,4 @@
-#include "cli/check/ignore_dir.h"
+#include "support/ignore_dir.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,8 +11,9 @@
 #include <cstring>
 
 #include "support/file_io.h"
+#include "support/path.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 
 namespace {
 
@@ -22,7 +23,7 @@ support::Result<std::string> read_optional(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::string();
-    return support::fail(path + ": " + std::strerror(errno));
+    return support::fail(os_error(path, errno));
   }
   auto text = support::read_fd(fd);
   ::close(fd);
@@ -37,13 +38,6 @@ Gitignore load(const std::string& path, std::vector<support::Error>& errors) {
     return {};
   }
   return Gitignore(*text);
-}
-
-std::string join(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -104,9 +98,9 @@ void IgnoreFiles::note(std::string_view name) {
 IgnoreFiles IgnoreFiles::probe(const std::string& dir) {
   struct stat st;
   IgnoreFiles files;
-  files.ignore = ::stat(join(dir, ".ignore").c_str(), &st) == 0;
-  files.gitignore = ::stat(join(dir, ".gitignore").c_str(), &st) == 0;
-  files.git = ::stat(join(dir, ".git").c_str(), &st) == 0;
+  files.ignore = ::stat(join_path(dir, ".ignore").c_str(), &st) == 0;
+  files.gitignore = ::stat(join_path(dir, ".gitignore").c_str(), &st) == 0;
+  files.git = ::stat(join_path(dir, ".git").c_str(), &st) == 0;
   return files;
 }
 
@@ -118,10 +112,10 @@ std::shared_ptr<const IgnoreDir> IgnoreDir::enter(std::shared_ptr<const IgnoreDi
   node->strip_ = dir.size() + (dir.ends_with('/') ? 0 : 1);
   node->has_git_ = files.git;
   node->in_repository_ = files.git || (parent && parent->in_repository_);
-  if (files.ignore) node->ignore_ = load(join(dir, ".ignore"), errors);
+  if (files.ignore) node->ignore_ = load(join_path(dir, ".ignore"), errors);
   // A .gitignore outside every repository is never consulted, so not read.
-  if (files.gitignore && node->in_repository_) node->gitignore_ = load(join(dir, ".gitignore"), errors);
-  if (files.git) node->exclude_ = load(join(dir, ".git/info/exclude"), errors);
+  if (files.gitignore && node->in_repository_) node->gitignore_ = load(join_path(dir, ".gitignore"), errors);
+  if (files.git) node->exclude_ = load(join_path(dir, ".git/info/exclude"), errors);
   node->parent_ = std::move(parent);
   node->global_ = std::move(global);
   return node;
@@ -162,14 +156,14 @@ std::string_view IgnoreDir::relative(std::string_view path, std::string& scratch
   return scratch;
 }
 
-Match IgnoreDir::matched(std::string_view path, bool is_dir) const {
+IgnoreMatch IgnoreDir::matched(std::string_view path, bool is_dir) const {
   Gitignore::Hit gitignore, exclude, global;
   bool saw_git = false;
   std::string scratch;
   for (const IgnoreDir* node = this; node != nullptr; node = node->parent_.get()) {
     // Ignore files of the repository apply up to its root, not beyond.
     bool git_rules = in_repository_ && !saw_git;
-    bool wants_gitignore = git_rules && gitignore.match == Match::None && !node->gitignore_.empty();
+    bool wants_gitignore = git_rules && gitignore.match == IgnoreMatch::None && !node->gitignore_.empty();
     bool wants_repo_files = git_rules && node->has_git_;
     saw_git = saw_git || node->has_git_;
     if (node->ignore_.empty() && !wants_gitignore && !wants_repo_files) continue;
@@ -177,7 +171,7 @@ Match IgnoreDir::matched(std::string_view path, bool is_dir) const {
     if (!node->ignore_.empty()) {
       // .ignore outranks everything else, so its deepest match decides.
       auto hit = node->ignore_.matched(rel, is_dir);
-      if (hit.match != Match::None) return hit.match;
+      if (hit.match != IgnoreMatch::None) return hit.match;
     }
     if (wants_gitignore) gitignore = node->gitignore_.matched(rel, is_dir);
     if (wants_repo_files) {
@@ -186,8 +180,8 @@ Match IgnoreDir::matched(std::string_view path, bool is_dir) const {
     }
   }
   for (const auto& hit : {gitignore, exclude, global})
-    if (hit.match != Match::None) return hit.match;
-  return Match::None;
+    if (hit.match != IgnoreMatch::None) return hit.match;
+  return IgnoreMatch::None;
 }
 
 std::optional<std::string> config_excludes_file(std::string_view text) {
@@ -242,4 +236,4 @@ std::shared_ptr<const Gitignore> load_global_excludes() {
   return std::make_shared<const Gitignore>(*text);
 }
 
-}  // namespace vorel::cli
+}  // namespace vorel::support

@@ -1,4 +1,4 @@
-#include "cli/check/walk.h"
+#include "support/walk.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/run_vorel.h"
+#include "support/temp_dir.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 namespace {
 
 using test::TempDir;
@@ -59,13 +59,8 @@ class Recorder : public Visitor {
   std::thread::id caller_;
 };
 
-class WalkTest : public ::testing::Test {
+class WalkTest : public test::IsolatedHomeTest {
  protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  }
-
   // Walks and returns the sorted entries, paths shown relative to the tree
   // and directories ending in "/".
   std::vector<std::string> walk(WalkOptions options, Recorder::Policy policy = nullptr) {
@@ -97,7 +92,7 @@ class WalkTest : public ::testing::Test {
     return o;
   }
 
-  TempDir home_, tree_;
+  TempDir tree_;
   Seen seen_;
 };
 
@@ -197,7 +192,7 @@ TEST_F(WalkTest, MissingRootReportsAnErrorAndWalksTheRest) {
   tree_.write("A.java", "");
   auto o = java({"missing", "A.java"});
   EXPECT_EQ(files(o), (Paths{"A.java"}));
-  EXPECT_EQ(seen_.errors, (Paths{tree_ / "missing" + ": No such file or directory"}));
+  EXPECT_EQ(seen_.errors, (Paths{tree_ / "missing" + ": No such file or directory (os error 2)"}));
 }
 
 TEST_F(WalkTest, UnreadableDirectoryReportsAnError) {
@@ -205,7 +200,7 @@ TEST_F(WalkTest, UnreadableDirectoryReportsAnError) {
   tree_.write("locked/A.java", "");
   std::filesystem::permissions(tree_ / "locked", std::filesystem::perms::none);
   files(java({""}));
-  EXPECT_EQ(seen_.errors, (Paths{tree_ / "locked" + ": Permission denied"}));
+  EXPECT_EQ(seen_.errors, (Paths{tree_ / "locked" + ": Permission denied (os error 13)"}));
 }
 
 TEST_F(WalkTest, StandardInputRoot) {
@@ -252,4 +247,4 @@ TEST_F(WalkTest, MalformedGlobFailsTheWalk) {
 }
 
 }  // namespace
-}  // namespace vorel::cli
+}  // namespace vorel::support

@@ -1,4 +1,4 @@
-#include "cli/check/gitignore.h"
+#include "support/gitignore.h"
 
 #include <stdlib.h>
 
@@ -6,22 +6,14 @@
 
 #include "e2e/run_vorel.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 namespace {
 
 using test::TempDir;
 
 // Runs git with a private home so that no user configuration leaks in.
-class GitOracle : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  }
-
-  TempDir home_;
-};
+// git itself is the oracle; neither may see this machine's git configuration.
+class GitOracle : public test::IsolatedHomeTest {};
 
 struct Case {
   std::string ignore;              // the .gitignore text
@@ -31,7 +23,7 @@ struct Case {
 
 // What git reports for `path`: the deciding line and whether it re-includes.
 struct Verdict {
-  Match match;
+  IgnoreMatch match;
   std::size_t line;
   bool operator==(const Verdict&) const = default;
 };
@@ -57,9 +49,9 @@ std::vector<Verdict> ask_git(const TempDir& repo, const std::vector<std::string>
   for (std::size_t i = 0; i + 3 < fields.size(); i += 4) {
     const std::string& pattern = fields[i + 2];
     if (fields[i + 1].empty())
-      verdicts.push_back({Match::None, 0});
+      verdicts.push_back({IgnoreMatch::None, 0});
     else
-      verdicts.push_back({pattern.starts_with("!") ? Match::Whitelist : Match::Ignore,
+      verdicts.push_back({pattern.starts_with("!") ? IgnoreMatch::Whitelist : IgnoreMatch::Ignore,
                           std::stoul(fields[i + 1])});
   }
   return verdicts;
@@ -72,7 +64,7 @@ Verdict ask_matcher(const Gitignore& gi, std::string path) {
   if (is_dir) path.pop_back();
   for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     auto hit = gi.matched(path.substr(0, slash), true);
-    if (hit.match == Match::Ignore) return {hit.match, hit.line};
+    if (hit.match == IgnoreMatch::Ignore) return {hit.match, hit.line};
   }
   auto hit = gi.matched(path, is_dir);
   return {hit.match, hit.line};
@@ -137,7 +129,7 @@ TEST_F(GitOracle, MatcherAgreesWithGitCheckIgnore) {
     for (const auto& path : c.paths) {
       SCOPED_TRACE(path);
       EXPECT_EQ(ask_matcher(gi, path), *verdict);
-      if (verdict->match != Match::None) ++decided;
+      if (verdict->match != IgnoreMatch::None) ++decided;
       ++verdict;
     }
   }
@@ -182,4 +174,4 @@ TEST(GitignoreTest, ValidateGlobRejectsMalformedOverrides) {
 }
 
 }  // namespace
-}  // namespace vorel::cli
+}  // namespace vorel::support

@@ -1,10 +1,10 @@
-#include "cli/check/ignore_dir.h"
+#include "support/ignore_dir.h"
 
 #include <gtest/gtest.h>
 
-#include "e2e/run_vorel.h"
+#include "support/temp_dir.h"
 
-namespace vorel::cli {
+namespace vorel::support {
 namespace {
 
 using test::TempDir;
@@ -65,18 +65,18 @@ TEST(IgnoreDirTest, PrecedenceBetweenIgnoreFiles) {
   struct {
     std::shared_ptr<const IgnoreDir> dir;
     std::string path;
-    Match expected;
+    IgnoreMatch expected;
   } cases[] = {
-      {root, "r/gi", Match::Ignore},
-      {sub, "r/sub/gi", Match::Whitelist},         // deeper .gitignore wins
-      {root, "r/sub/deep", Match::Ignore},         // anchored to r/
-      {root, "r/x/sub/deep", Match::None},
-      {root, "r/excluded", Match::Ignore},         // info/exclude beats the global file
-      {root, "r/global", Match::Ignore},
-      {root, "r/reinclude", Match::Ignore},        // .gitignore beats info/exclude
-      {sub, "r/sub/byignore", Match::Ignore},
-      {sub, "r/sub/ignorewins", Match::Whitelist},  // .ignore beats .gitignore
-      {sub, "r/sub/other", Match::None},
+      {root, "r/gi", IgnoreMatch::Ignore},
+      {sub, "r/sub/gi", IgnoreMatch::Whitelist},         // deeper .gitignore wins
+      {root, "r/sub/deep", IgnoreMatch::Ignore},         // anchored to r/
+      {root, "r/x/sub/deep", IgnoreMatch::None},
+      {root, "r/excluded", IgnoreMatch::Ignore},         // info/exclude beats the global file
+      {root, "r/global", IgnoreMatch::Ignore},
+      {root, "r/reinclude", IgnoreMatch::Ignore},        // .gitignore beats info/exclude
+      {sub, "r/sub/byignore", IgnoreMatch::Ignore},
+      {sub, "r/sub/ignorewins", IgnoreMatch::Whitelist},  // .ignore beats .gitignore
+      {sub, "r/sub/other", IgnoreMatch::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -90,9 +90,9 @@ TEST(IgnoreDirTest, GitFilesNeedARepository) {
   tree.write("plain/.ignore", "b\n");
   auto global = std::make_shared<const Gitignore>("c\n");
   auto plain = chain(tree, {"plain"}, global);
-  EXPECT_EQ(plain->matched(tree / "plain/a", false), Match::None);
-  EXPECT_EQ(plain->matched(tree / "plain/b", false), Match::Ignore);
-  EXPECT_EQ(plain->matched(tree / "plain/c", false), Match::None);
+  EXPECT_EQ(plain->matched(tree / "plain/a", false), IgnoreMatch::None);
+  EXPECT_EQ(plain->matched(tree / "plain/b", false), IgnoreMatch::Ignore);
+  EXPECT_EQ(plain->matched(tree / "plain/c", false), IgnoreMatch::None);
 }
 
 TEST(IgnoreDirTest, RulesAboveTheRootSeeTheAbsolutePath) {
@@ -104,11 +104,11 @@ TEST(IgnoreDirTest, RulesAboveTheRootSeeTheAbsolutePath) {
   auto above = IgnoreDir::above_root(tree / "repo/src", nullptr, errors);
   ASSERT_TRUE(above);
   auto src = IgnoreDir::enter(above, tree / "repo/src", IgnoreFiles::probe(tree / "repo/src"), nullptr, errors);
-  EXPECT_EQ(src->matched(tree / "repo/src/gen", true), Match::Ignore);
-  EXPECT_EQ(src->matched(tree / "repo/src/Skip.java", false), Match::Ignore);
-  EXPECT_EQ(src->matched(tree / "repo/src/Keep.java", false), Match::None);
+  EXPECT_EQ(src->matched(tree / "repo/src/gen", true), IgnoreMatch::Ignore);
+  EXPECT_EQ(src->matched(tree / "repo/src/Skip.java", false), IgnoreMatch::Ignore);
+  EXPECT_EQ(src->matched(tree / "repo/src/Keep.java", false), IgnoreMatch::None);
   EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
-}  // namespace vorel::cli
+}  // namespace vorel::support
