@@ -25,7 +25,7 @@ constexpr std::string_view kOrganizeImports = "source.organizeImports";
 constexpr std::string_view kFixAll = "source.fixAll";
 
 // The reader's words for a value of the wrong type.
-std::string unexpected(const json& value) {
+std::string value_description(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return "boolean `" + value.dump() + "`";
@@ -39,7 +39,7 @@ std::string unexpected(const json& value) {
 }
 
 support::Error invalid_type(const json& value, std::string_view expected) {
-  return support::Error("invalid type: " + unexpected(value) + ", expected " +
+  return support::Error("invalid type: " + value_description(value) + ", expected " +
                         std::string(expected));
 }
 
@@ -103,18 +103,14 @@ support::Result<std::vector<support::FixEdit>> fix_all_edits(const Document& doc
   support::EvaluateOptions options = engine_options(path);
   auto findings = support::evaluate(tree, doc.text, cancel, options);
   if (!findings) return tl::make_unexpected(std::move(findings.error()));
-  auto edits = support::fix_all(tree, doc.text, *findings, options);
-  if (!edits) return edits;
-  // One edit covering the whole text is the looped result: it must still be
-  // text the client can take.
-  if (edits->size() == 1 && (*edits)[0].start == 0 && (*edits)[0].end == doc.text.size() &&
-      !support::is_valid_utf8((*edits)[0].text))
-    return support::fail("invalid utf-8");
-  return edits;
+  return support::fix_all(tree, doc.text, *findings, options);
 }
 
 support::Result<json> text_edit(const support::FixEdit& edit, PositionEncoding encoding,
                                 const LineTable& lines) {
+  // The whole-document text of a looped "Fix all" is new text: it must still
+  // be text the client can take (and the JSON writer can write).
+  if (!support::is_valid_utf8(edit.text)) return support::fail("invalid utf-8");
   if (edit.start > std::numeric_limits<uint32_t>::max() ||
       edit.end > std::numeric_limits<uint32_t>::max())
     return support::fail("valid offset");

@@ -189,5 +189,7 @@ test('resolve: failures', () =>
     // Any change makes listed actions stale.
     await server.change(uri, 2, [{ range: range(0, 0, 0, 0), text: ' ' }]);
     assert.deepEqual(await server.requestError('codeAction/resolve', quick), { code: -32801, message: 'stale resolve request' });
+    await server.close(uri);
+    assert.deepEqual(await server.requestError('codeAction/resolve', quick), { code: -32803, message: `document not open: ${uri}` });
     assert.equal(await server.shutdownAndExit(), 0);
   }));
