@@ -7,6 +7,10 @@
 #include "lsp/code_actions.h"
 #include "lsp/server_diagnostics.h"
 #include "lsp/workspace_symbols.h"
+#include "lsp/document_highlight.h"
+#include "lsp/document_symbols.h"
+#include "lsp/folding_range.h"
+#include "lsp/selection_range.h"
 
 namespace vorel::lsp {
 
@@ -21,6 +25,10 @@ const RequestRow kRequests[] = {
     {"textDocument/codeAction", Route::Document, handle_code_action},
     {"codeAction/resolve", Route::Resolve, handle_code_action_resolve},
     {"workspace/symbol", Route::Workspace, handle_workspace_symbol},
+    {"textDocument/documentSymbol", Route::Document, handle_document_symbols},
+    {"textDocument/foldingRange", Route::Document, handle_folding_range},
+    {"textDocument/selectionRange", Route::Document, handle_selection_range},
+    {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
 };
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);

@@ -1,0 +1,265 @@
+#include "lsp/document_symbols.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "support/text.h"
+
+namespace vorel::lsp {
+
+namespace {
+
+using nlohmann::json;
+using support::SourceRange;
+
+struct KindName {
+  std::string_view name;
+  SymbolKind kind;
+};
+constexpr std::array<KindName, 12> kKinds{{
+    {"object", SymbolKind::Object},
+    {"interface", SymbolKind::Interface},
+    {"class", SymbolKind::Class},
+    {"enum", SymbolKind::Enum},
+    {"struct", SymbolKind::Struct},
+    {"property", SymbolKind::Property},
+    {"constructor", SymbolKind::Constructor},
+    {"constant", SymbolKind::Constant},
+    {"enum_member", SymbolKind::EnumMember},
+    {"field", SymbolKind::Field},
+    {"function", SymbolKind::Function},
+    {"method", SymbolKind::Method},
+}};
+
+// The query with its per-pattern kinds and capture ids, decoded once.
+struct SymbolsQuery {
+  const support::Query* query = nullptr;
+  std::vector<SymbolKind> kinds;  // by pattern index
+  uint32_t range = 0;
+  uint32_t selection = 0;
+  uint32_t detail = 0;
+  uint32_t signature = 0;
+  uint32_t marker = 0;
+};
+
+const SymbolsQuery& symbols_query() {
+  static const SymbolsQuery decoded = [] {
+    SymbolsQuery q;
+    q.query = &support::get_query(support::QueryId::DocumentSymbols);
+    for (uint32_t pattern = 0; pattern < q.query->pattern_count(); ++pattern) {
+      std::optional<SymbolKind> kind;
+      for (const support::Property& p : q.query->properties(pattern)) {
+        VOREL_ASSERT(p.key == "symbol.kind", "document symbols query should only set symbol.kind");
+        for (const KindName& k : kKinds)
+          if (k.name == p.value) kind = k.kind;
+        VOREL_ASSERT(kind.has_value(), "symbol.kind should name a known kind");
+      }
+      VOREL_ASSERT(kind.has_value(), "every document symbols pattern should set symbol.kind");
+      q.kinds.push_back(*kind);
+    }
+    q.range = q.query->capture_id("range");
+    q.selection = q.query->capture_id("selection");
+    q.detail = q.query->capture_id("detail");
+    q.signature = q.query->capture_id("signature");
+    q.marker = q.query->capture_id("marker");
+    return q;
+  }();
+  return decoded;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Unicode White_Space trimmed from both ends of valid UTF-8.
+std::string_view trim_white_space(std::string_view text) {
+  size_t first = text.size(), last = 0, pos = 0;
+  while (pos < text.size()) {
+    size_t at = pos;
+    auto c = support::decode_utf8(text, pos);
+    if (c && is_white_space(*c)) continue;
+    if (first == text.size()) first = at;
+    last = pos;
+  }
+  return first == text.size() ? std::string_view{} : text.substr(first, last - first);
+}
+
+support::Result<std::string_view> checked_text(TSNode node, std::string_view source) {
+  std::string_view text = support::node_text(node, source);
+  if (!support::is_valid_utf8(text)) return support::fail("invalid utf-8");
+  return text;
+}
+
+struct OpenAncestor {
+  uint32_t record;
+  uint32_t start_byte;
+  uint32_t end_byte;
+};
+
+}  // namespace
+
+support::Result<DocumentOutline> document_symbols(const Document& doc,
+                                                  const support::CancelFlag& cancel) {
+  const SymbolsQuery& q = symbols_query();
+  support::Tree tree = doc.tree.copy();
+  support::QueryRun run(*q.query, tree.root(), doc.text, {.cancel = &cancel});
+  DocumentOutline out;
+  std::vector<OpenAncestor> open;
+  while (auto m = run.next_match()) {
+    auto range_node = m->capture(q.range);
+    if (!range_node) return support::fail("range capture should exist");
+    SourceRange range = support::node_range(*range_node);
+    while (!open.empty() && open.back().end_byte <= range.start_byte) open.pop_back();
+
+    auto selection_node = m->capture(q.selection);
+    if (!selection_node) return support::fail("selection capture should exist");
+    auto selection_text = checked_text(*selection_node, doc.text);
+    if (!selection_text) return tl::make_unexpected(std::move(selection_text.error()));
+
+    SymbolRecord record;
+    record.kind = q.kinds[m->pattern];
+    record.name = *selection_text;
+    record.range = range;
+    record.selection = support::node_range(*selection_node);
+    bool named_piece_seen = false;
+    for (const TSQueryCapture& c : m->captures) {
+      if (c.index == q.marker) {
+        record.deprecated |= support::node_text(c.node, doc.text) == "Deprecated";
+      } else if (c.index == q.signature) {
+        auto piece = checked_text(c.node, doc.text);
+        if (!piece) return tl::make_unexpected(std::move(piece.error()));
+        // Types are separated by commas; the brackets of a C-style array
+        // parameter (`long c[]`) belong to the type before them.
+        if (ts_node_is_named(c.node)) {
+          if (named_piece_seen && support::node_kind(c.node) != "dimensions") record.name += ',';
+          named_piece_seen = true;
+        }
+        record.name += *piece;
+      } else if (c.index == q.detail && !record.detail) {
+        auto detail = checked_text(c.node, doc.text);
+        if (!detail) return tl::make_unexpected(std::move(detail.error()));
+        record.detail = std::string(trim_white_space(*detail));
+      }
+    }
+
+    auto index = static_cast<uint32_t>(out.records.size());
+    out.records.push_back(std::move(record));
+    if (!open.empty() && open.back().start_byte <= range.start_byte &&
+        open.back().end_byte >= range.end_byte) {
+      out.records[open.back().record].children.push_back(index);
+    } else {
+      out.roots.push_back(index);
+    }
+    open.push_back({index, range.start_byte, range.end_byte});
+  }
+  return out;
+}
+
+namespace {
+
+support::Result<json> lsp_range_json(const SourceRange& r, const Document& doc,
+                                     PositionEncoding encoding) {
+  auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
+                                 r.end_point.row, r.end_point.column, doc.lines);
+  if (!range) return support::fail("valid range");
+  return json{{"start", {{"line", range->start.line}, {"character", range->start.character}}},
+              {"end", {{"line", range->end.line}, {"character", range->end.character}}}};
+}
+
+struct Converter {
+  const DocumentOutline& outline;
+  const Document& doc;
+  PositionEncoding encoding;
+
+  const SymbolRecord* record(uint32_t index) const {
+    return index < outline.records.size() ? &outline.records[index] : nullptr;
+  }
+
+  support::Result<json> hierarchical(uint32_t index) const {
+    const SymbolRecord* r = record(index);
+    if (r == nullptr) return support::fail("valid index");
+    auto range = lsp_range_json(r->range, doc, encoding);
+    if (!range) return range;
+    auto selection = lsp_range_json(r->selection, doc, encoding);
+    if (!selection) return selection;
+    json symbol{{"name", r->name}, {"kind", static_cast<int>(r->kind)}};
+    if (r->detail) symbol["detail"] = *r->detail;
+    if (r->deprecated) symbol["tags"] = json::array({1});
+    symbol["range"] = std::move(*range);
+    symbol["selectionRange"] = std::move(*selection);
+    if (!r->children.empty()) {
+      json children = json::array();
+      for (uint32_t child : r->children) {
+        auto converted = hierarchical(child);
+        if (!converted) return converted;
+        children.push_back(std::move(*converted));
+      }
+      symbol["children"] = std::move(children);
+    }
+    return symbol;
+  }
+
+  // Depth first, each symbol before its children.
+  support::Result<> flat(uint32_t index, const SymbolRecord* parent, const json& uri,
+                         bool tag_support, json& out) const {
+    const SymbolRecord* r = record(index);
+    if (r == nullptr) return support::fail("valid index");
+    auto range = lsp_range_json(r->range, doc, encoding);
+    if (!range) return tl::make_unexpected(std::move(range.error()));
+    // The selection must convert too, so that both result forms fail alike.
+    auto selection = lsp_range_json(r->selection, doc, encoding);
+    if (!selection) return tl::make_unexpected(std::move(selection.error()));
+    json symbol{{"name", r->name},
+                {"kind", static_cast<int>(r->kind)},
+                {"location", {{"uri", uri}, {"range", std::move(*range)}}}};
+    if (parent != nullptr) symbol["containerName"] = parent->name;
+    if (tag_support && r->deprecated) symbol["tags"] = json::array({1});
+    out.push_back(std::move(symbol));
+    for (uint32_t child : r->children) {
+      auto done = flat(child, r, uri, tag_support, out);
+      if (!done) return done;
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+support::Result<json> outline_to_json(const DocumentOutline& outline, const Document& doc,
+                                      const ServerState& state, const json& uri) {
+  Converter convert{outline, doc, state.encoding};
+  json out = json::array();
+  if (state.capability_flag(
+          {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"})) {
+    for (uint32_t root : outline.roots) {
+      auto symbol = convert.hierarchical(root);
+      if (!symbol) return symbol;
+      out.push_back(std::move(*symbol));
+    }
+    return out;
+  }
+  const json* tags = state.capability({"textDocument", "documentSymbol", "tagSupport"});
+  bool tag_support = tags != nullptr && !tags->is_null();
+  for (uint32_t root : outline.roots) {
+    auto done = convert.flat(root, nullptr, uri, tag_support, out);
+    if (!done) return tl::make_unexpected(std::move(done.error()));
+  }
+  return out;
+}
+
+support::Result<json> handle_document_symbols(const RequestContext& ctx) {
+  auto outline = document_symbols(*ctx.document, ctx.cancel);
+  if (!outline) return tl::make_unexpected(std::move(outline.error()));
+  static const json kNoUri;
+  const json* uri = &kNoUri;
+  if (auto doc = ctx.params.find("textDocument");
+      doc != ctx.params.end() && doc->is_object()) {
+    if (auto u = doc->find("uri"); u != doc->end()) uri = &*u;
+  }
+  return outline_to_json(*outline, *ctx.document, ctx.state, *uri);
+}
+
+}  // namespace vorel::lsp
