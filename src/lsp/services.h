@@ -4,11 +4,13 @@
 // (no lock here).
 #pragma once
 
+#include "lsp/semantic_cache.h"
+
 namespace vorel::lsp {
 
 struct ConnectionServices {
-  // The semantic token cache (recent token arrays per document, for
-  // `semanticTokens/full/delta`) is a member here once it lands.
+  /// Recent semantic token arrays by result id, for `semanticTokens/full/delta`.
+  SemanticTokenCache semantic_tokens;
 };
 
 }  // namespace vorel::lsp

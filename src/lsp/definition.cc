@@ -1,0 +1,150 @@
+#include "lsp/definition.h"
+
+#include <string>
+#include <vector>
+
+#include "lsp/protocol.h"
+
+namespace vorel::lsp {
+
+namespace {
+
+using nlohmann::json;
+using support::Property;
+using support::Query;
+using support::SourceRange;
+
+struct DefinitionPattern {
+  bool scoped = false;
+  bool bail = false;
+};
+
+[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
+  support::panic("definition query should define valid patterns: pattern " +
+                 std::to_string(pattern) + ": " + std::string(what));
+}
+
+DefinitionPattern decode_pattern(const Query& query, uint32_t pattern) {
+  DefinitionPattern out;
+  for (const Property& p : query.properties(pattern)) {
+    bool* flag = p.key == "definition.scoped" ? &out.scoped
+                 : p.key == "definition.bail" ? &out.bail
+                                              : nullptr;
+    if (flag == nullptr) bad_pattern(pattern, "unknown property " + p.key);
+    if (p.value != "true") bad_pattern(pattern, p.key + " takes only true");
+    *flag = true;
+  }
+  if (out.scoped && out.bail) bad_pattern(pattern, "scoped and bail exclude each other");
+  return out;
+}
+
+struct DefinitionQuery {
+  const Query* query;
+  std::vector<DefinitionPattern> patterns;
+  uint32_t selection, range;
+};
+
+const DefinitionQuery& definition_query() {
+  static const DefinitionQuery decoded = [] {
+    const Query& query = support::get_query(support::QueryId::Definition);
+    // Pattern numbers are part of the meaning (the later pattern wins).
+    if (query.pattern_count() != 33) support::panic("definition query should have 33 patterns");
+    DefinitionQuery out{&query, {}, query.capture_id("selection"), query.capture_id("range")};
+    out.patterns.reserve(query.pattern_count());
+    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
+      out.patterns.push_back(decode_pattern(query, pattern));
+    return out;
+  }();
+  return decoded;
+}
+
+// The request's `textDocument.uri` and `position`.
+struct DefinitionParams {
+  std::string uri;
+  LspPosition position;
+};
+
+support::Result<DefinitionParams> read_params(const json& params) {
+  auto uri = read_text_document_uri(params);
+  if (!uri) return support::fail(std::move(uri.error()));
+  auto position = params.find("position");
+  if (position == params.end()) return support::fail("missing field `position`");
+  auto at = read_position(*position);
+  if (!at) return support::fail(std::move(at.error()));
+  return DefinitionParams{std::move(*uri), *at};
+}
+
+std::optional<LspRange> to_lsp(PositionEncoding encoding, const SourceRange& r,
+                               const LineTable& lines) {
+  return span_to_lsp_range(encoding, r.start_point.row, r.start_point.column, r.end_point.row,
+                           r.end_point.column, lines);
+}
+
+json range_json(const LspRange& r) {
+  return {{"start", {{"line", r.start.line}, {"character", r.start.character}}},
+          {"end", {{"line", r.end.line}, {"character", r.end.character}}}};
+}
+
+}  // namespace
+
+support::Result<std::optional<DefinitionLink>> find_definition(TSNode root, std::string_view text,
+                                                               const LocalsTable& locals,
+                                                               uint32_t offset,
+                                                               const support::CancelFlag& cancel) {
+  const DefinitionQuery& q = definition_query();
+  support::QueryRun run(*q.query, root, text,
+                        {.range = support::ByteRange{offset, offset + 1}, .cancel = &cancel});
+  std::optional<DefinitionLink> best;
+  uint32_t best_pattern = 0;
+  while (auto m = run.next_match()) {
+    if (m->pattern < best_pattern) continue;
+    auto selection = m->capture(q.selection);
+    if (!selection) return support::fail("should have selection capture");
+    SourceRange origin = support::node_range(*selection);
+    if (offset < origin.start_byte || offset > origin.end_byte) continue;
+    const DefinitionPattern& pattern = q.patterns[m->pattern];
+    if (pattern.bail) return std::optional<DefinitionLink>();
+    auto range = m->capture(q.range);
+    if (!range) return support::fail("should have range capture");
+
+    DefinitionLink link{origin, support::node_range(*range), origin};
+    if (pattern.scoped) {
+      const LocalDefinition* local =
+          locals.resolve(support::node_text(*selection, text), origin.start_byte);
+      if (local == nullptr) continue;
+      link.target = link.target_selection = local->definition;
+    }
+    best = link;
+    best_pattern = m->pattern;
+  }
+  if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
+  return best;
+}
+
+support::Result<json> handle_definition(const RequestContext& ctx) {
+  auto params = read_params(ctx.params);
+  if (!params) return support::fail(std::move(params.error()));
+  const Document& doc = *ctx.document;
+  support::Tree tree = doc.tree.copy();
+  auto locals = build_locals(tree.root(), doc.text, ctx.cancel);
+  if (!locals) return support::fail(std::move(locals.error()));
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, params->position);
+  if (!offset) return support::fail(std::move(offset.error()));
+
+  auto link = find_definition(tree.root(), doc.text, *locals, *offset, ctx.cancel);
+  if (!link) return support::fail(std::move(link.error()));
+  if (!*link) return json(nullptr);
+
+  auto target = to_lsp(ctx.state.encoding, (*link)->target, doc.lines);
+  auto origin = to_lsp(ctx.state.encoding, (*link)->origin, doc.lines);
+  auto target_selection = to_lsp(ctx.state.encoding, (*link)->target_selection, doc.lines);
+  if (!target || !origin || !target_selection) return support::fail("valid range");
+  if (!ctx.state.capability_flag({"textDocument", "definition", "linkSupport"}))
+    return json{{"uri", params->uri}, {"range", range_json(*target)}};
+  return json::array({json{{"originSelectionRange", range_json(*origin)},
+                           {"targetUri", params->uri},
+                           {"targetRange", range_json(*target)},
+                           {"targetSelectionRange", range_json(*target_selection)}}});
+}
+
+}  // namespace vorel::lsp

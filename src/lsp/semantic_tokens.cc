@@ -1,0 +1,280 @@
+#include "lsp/semantic_tokens.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lsp/capabilities.h"
+#include "lsp/protocol.h"
+
+namespace vorel::lsp {
+
+namespace {
+
+using nlohmann::json;
+using support::Property;
+using support::Query;
+
+constexpr std::size_t kInitialTokens = 64;
+
+struct TokenPattern {
+  uint32_t type = 0;
+  uint32_t modifiers = 0;
+  bool scoped = false;
+};
+
+[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
+  support::panic("semantic tokens query should define valid tokens: pattern " +
+                 std::to_string(pattern) + ": " + std::string(what));
+}
+
+template <std::size_t N>
+std::optional<uint32_t> index_of(const std::array<std::string_view, N>& names,
+                                 std::string_view name) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == name) return static_cast<uint32_t>(i);
+  return std::nullopt;
+}
+
+TokenPattern decode_pattern(const Query& query, uint32_t pattern) {
+  TokenPattern out;
+  bool typed = false;
+  for (const Property& p : query.properties(pattern)) {
+    if (p.key == "token.type") {
+      auto type = index_of(kTokenTypes, p.value);
+      if (!type) bad_pattern(pattern, "unknown token type " + p.value);
+      out.type = *type;
+      typed = true;
+    } else if (p.key == "token.modifier" || p.key == "token.modifier2") {
+      auto bit = index_of(kTokenModifiers, p.value);
+      if (!bit) bad_pattern(pattern, "unknown token modifier " + p.value);
+      out.modifiers |= 1u << *bit;
+    } else if (p.key == "token.scoped") {
+      if (p.value != "true") bad_pattern(pattern, "token.scoped takes only true");
+      out.scoped = true;
+    } else {
+      bad_pattern(pattern, "unknown property " + p.key);
+    }
+  }
+  if (!typed) bad_pattern(pattern, "token.type is required");
+  return out;
+}
+
+struct TokensQuery {
+  const Query* query;
+  std::vector<TokenPattern> patterns;
+  uint32_t range;
+};
+
+const TokensQuery& tokens_query() {
+  static const TokensQuery decoded = [] {
+    const Query& query = support::get_query(support::QueryId::SemanticTokens);
+    // Pattern numbers are part of the meaning (the later pattern wins).
+    if (query.pattern_count() != 58) support::panic("semantic tokens query should have 58 patterns");
+    TokensQuery out{&query, {}, query.capture_id("range")};
+    out.patterns.reserve(query.pattern_count());
+    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
+      out.patterns.push_back(decode_pattern(query, pattern));
+    return out;
+  }();
+  return decoded;
+}
+
+json tokens_json(std::span<const SemanticToken> tokens) { return token_numbers(tokens); }
+
+support::Result<TokenList> document_tokens(const RequestContext& ctx,
+                                           std::optional<support::ByteRange> span) {
+  const Document& doc = *ctx.document;
+  support::Tree tree = doc.tree.copy();
+  auto locals = build_locals(tree.root(), doc.text, ctx.cancel);
+  if (!locals) return support::fail(std::move(locals.error()));
+  return semantic_tokens(doc, tree.root(), *locals, ctx.state.encoding, span, ctx.cancel);
+}
+
+support::Result<SemanticTokenCache*> cache_of(const RequestContext& ctx) {
+  if (ctx.services == nullptr) return support::fail("semantic token cache should exist");
+  return &ctx.services->semantic_tokens;
+}
+
+}  // namespace
+
+namespace {
+
+// Turns captures into relative tokens, merging the captures of one node.
+class TokenBuilder {
+ public:
+  TokenBuilder(const Document& doc, const LocalsTable& locals, PositionEncoding encoding,
+               const TokensQuery& q)
+      : doc_(doc), locals_(locals), encoding_(encoding), q_(q) {
+    tokens_.reserve(kInitialTokens);
+  }
+
+  // Captures are buffered per start byte and taken in pattern order. The
+  // cursor does not promise that order for different nodes starting at the
+  // same byte (it yields an annotation's whole qualified name before the
+  // first identifier in it), and merging relies on it.
+  support::Result<> add(TSNode node, uint32_t pattern) {
+    uint32_t start_byte = ts_node_start_byte(node);
+    if (!pending_.empty() && ts_node_start_byte(pending_.front().node) != start_byte) {
+      if (auto r = flush(); !r) return r;
+    }
+    pending_.push_back({node, pattern});
+    return {};
+  }
+
+  support::Result<TokenList> finish() && {
+    if (auto r = flush(); !r) return support::fail(std::move(r.error()));
+    return std::move(tokens_);
+  }
+
+ private:
+  struct Pending {
+    TSNode node;
+    uint32_t pattern;
+  };
+
+  support::Result<> flush() {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.pattern < b.pattern; });
+    for (const Pending& p : pending_)
+      if (auto r = emit(p.node, p.pattern); !r) return r;
+    pending_.clear();
+    return {};
+  }
+
+  support::Result<> emit(TSNode node, uint32_t pattern_index) {
+    uint32_t start_byte = ts_node_start_byte(node);
+    uint32_t end_byte = ts_node_end_byte(node);
+    const TokenPattern& pattern = q_.patterns[pattern_index];
+    uint32_t type = pattern.type;
+    if (pattern.scoped) {
+      if (const LocalDefinition* local =
+              locals_.resolve(support::node_text(node, doc_.text), start_byte))
+        type = local->local_type;
+    }
+
+    // Before the first token there is nothing to merge into: a zero-width
+    // node at byte 0 (a missing token in broken code) starts a token instead
+    // of failing the request.
+    if (!tokens_.empty() && start_byte == previous_start_byte_ &&
+        end_byte == previous_end_byte_) {
+      // The latest pattern gives the type, every pattern adds its modifiers.
+      SemanticToken& last = tokens_.back();
+      if (pattern_index > previous_pattern_) last.type = type;
+      last.modifiers |= pattern.modifiers;
+      previous_pattern_ = std::min(previous_pattern_, pattern_index);
+      return {};
+    }
+
+    TSPoint start_point = ts_node_start_point(node);
+    TSPoint end_point = ts_node_end_point(node);
+    // A token cannot cross a line end; measuring a multi-line node by its
+    // first line would give a negative length and fail the whole request.
+    if (end_point.row != start_point.row) return {};
+    auto range = span_to_lsp_range(encoding_, start_point.row, start_point.column, end_point.row,
+                                   end_point.column, doc_.lines);
+    if (!range) return support::fail("should encode");
+    int64_t delta_line = int64_t{range->start.line} - previous_line_;
+    int64_t delta_start = delta_line == 0 ? int64_t{range->start.character} - previous_start_
+                                          : int64_t{range->start.character};
+    int64_t length = int64_t{range->end.character} - range->start.character;
+    if (delta_line < 0 || delta_start < 0 || length < 0) return support::fail("valid delta");
+    tokens_.push_back({static_cast<uint32_t>(delta_line), static_cast<uint32_t>(delta_start),
+                       static_cast<uint32_t>(length), type, pattern.modifiers});
+    previous_line_ = range->start.line;
+    previous_start_ = range->start.character;
+    previous_start_byte_ = start_byte;
+    previous_end_byte_ = end_byte;
+    previous_pattern_ = pattern_index;
+    return {};
+  }
+
+  const Document& doc_;
+  const LocalsTable& locals_;
+  PositionEncoding encoding_;
+  const TokensQuery& q_;
+  TokenList tokens_;
+  std::vector<Pending> pending_;
+  // The last emitted token: its position, its node's bytes and the lowest
+  // pattern that contributed to it.
+  uint32_t previous_line_ = 0;
+  uint32_t previous_start_ = 0;
+  uint32_t previous_start_byte_ = 0;
+  uint32_t previous_end_byte_ = 0;
+  uint32_t previous_pattern_ = 0;
+};
+
+}  // namespace
+
+support::Result<TokenList> semantic_tokens(const Document& doc, TSNode root,
+                                           const LocalsTable& locals, PositionEncoding encoding,
+                                           std::optional<support::ByteRange> span,
+                                           const support::CancelFlag& cancel) {
+  const TokensQuery& q = tokens_query();
+  TokenBuilder builder(doc, locals, encoding, q);
+  support::QueryRun run(*q.query, root, doc.text, {.range = span, .cancel = &cancel});
+  while (auto capture = run.next_capture()) {
+    if (capture->capture_index >= capture->match.captures.size())
+      return support::fail("valid capture id");
+    if (capture->capture_id() != q.range) continue;
+    TSNode node = capture->node();
+    if (span && (ts_node_start_byte(node) > span->end || ts_node_end_byte(node) < span->start))
+      continue;
+    if (auto r = builder.add(node, capture->match.pattern); !r)
+      return support::fail(std::move(r.error()));
+  }
+  if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
+  return std::move(builder).finish();
+}
+
+support::Result<json> handle_semantic_tokens_full(const RequestContext& ctx) {
+  auto cache = cache_of(ctx);
+  if (!cache) return support::fail(std::move(cache.error()));
+  auto tokens = document_tokens(ctx, std::nullopt);
+  if (!tokens) return support::fail(std::move(tokens.error()));
+  json data = tokens_json(*tokens);
+  std::string id = (*cache)->remember(std::move(*tokens));
+  return json{{"resultId", std::move(id)}, {"data", std::move(data)}};
+}
+
+support::Result<json> handle_semantic_tokens_delta(const RequestContext& ctx) {
+  auto cache = cache_of(ctx);
+  if (!cache) return support::fail(std::move(cache.error()));
+  auto previous_id = ctx.params.find("previousResultId");
+  if (previous_id == ctx.params.end() || !previous_id->is_string())
+    return support::fail("missing field `previousResultId`");
+  auto tokens = document_tokens(ctx, std::nullopt);
+  if (!tokens) return support::fail(std::move(tokens.error()));
+
+  SharedTokens previous = (*cache)->recall(previous_id->get<std::string>());
+  if (previous != nullptr) {
+    auto edit = token_delta(*previous, *tokens);
+    // A delta that cannot be expressed falls back to the full answer below.
+    if (edit) {
+      json edits = json::array();
+      if (*edit)
+        edits.push_back({{"start", (*edit)->start},
+                         {"deleteCount", (*edit)->delete_count},
+                         {"data", std::move((*edit)->data)}});
+      std::string id = (*cache)->remember(std::move(*tokens));
+      return json{{"resultId", std::move(id)}, {"edits", std::move(edits)}};
+    }
+  }
+  json data = tokens_json(*tokens);
+  std::string id = (*cache)->remember(std::move(*tokens));
+  return json{{"resultId", std::move(id)}, {"data", std::move(data)}};
+}
+
+support::Result<json> handle_semantic_tokens_range(const RequestContext& ctx) {
+  auto range_param = ctx.params.find("range");
+  if (range_param == ctx.params.end()) return support::fail("missing field `range`");
+  auto range = read_range(*range_param);
+  if (!range) return support::fail(std::move(range.error()));
+  auto span = lsp_range_to_span(ctx.state.encoding, *range, ctx.document->lines);
+  if (!span) return support::fail("valid range");
+  auto tokens = document_tokens(ctx, support::ByteRange{span->start_offset, span->end_offset});
+  if (!tokens) return support::fail(std::move(tokens.error()));
+  return json{{"data", tokens_json(*tokens)}};
+}
+
+}  // namespace vorel::lsp
