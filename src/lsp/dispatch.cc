@@ -11,6 +11,8 @@
 #include "lsp/document_symbols.h"
 #include "lsp/folding_range.h"
 #include "lsp/selection_range.h"
+#include "lsp/hover.h"
+#include "lsp/inlay_hints.h"
 
 namespace vorel::lsp {
 
@@ -29,6 +31,9 @@ const RequestRow kRequests[] = {
     {"textDocument/foldingRange", Route::Document, handle_folding_range},
     {"textDocument/selectionRange", Route::Document, handle_selection_range},
     {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
+    {"textDocument/hover", Route::Document, handle_hover},
+    {"textDocument/inlayHint", Route::Document, handle_inlay_hint},
+    {"inlayHint/resolve", Route::Resolve, handle_inlay_hint_resolve},
 };
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);

@@ -1,0 +1,254 @@
+#include "lsp/inlay_hints.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "lsp/protocol.h"
+#include "support/text.h"
+
+namespace vorel::lsp {
+
+namespace {
+
+using nlohmann::json;
+
+// What one pattern of the query adds around its captured texts.
+struct HintPattern {
+  std::string prefix;
+  std::string suffix;
+  bool pad_left = false;
+  bool pad_medial = false;
+};
+
+[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
+  support::panic("inlay hints query should define valid hints: pattern " +
+                 std::to_string(pattern) + ": " + std::string(what));
+}
+
+bool decode_flag(uint32_t pattern, const support::Property& p) {
+  if (p.value != "true") bad_pattern(pattern, p.key + " takes true");
+  return true;
+}
+
+HintPattern decode_pattern(const support::Query& query, uint32_t pattern) {
+  HintPattern out;
+  for (const support::Property& p : query.properties(pattern)) {
+    if (p.key == "hint.prefix")
+      out.prefix = p.value;
+    else if (p.key == "hint.suffix")
+      out.suffix = p.value;
+    else if (p.key == "hint.pad.left")
+      out.pad_left = decode_flag(pattern, p);
+    else if (p.key == "hint.pad.medial")
+      out.pad_medial = decode_flag(pattern, p);
+    else
+      bad_pattern(pattern, "unknown property " + p.key);
+  }
+  return out;
+}
+
+// The compiled query with its per-pattern table and capture ids, decoded
+// once per process.
+struct HintQuery {
+  const support::Query& query;
+  std::vector<HintPattern> patterns;
+  uint32_t label;
+  uint32_t location;
+  uint32_t position;
+};
+
+const HintQuery& hint_query() {
+  static const HintQuery table = [] {
+    const support::Query& query = support::get_query(support::QueryId::InlayHints);
+    std::vector<HintPattern> patterns;
+    patterns.reserve(query.pattern_count());
+    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
+      patterns.push_back(decode_pattern(query, pattern));
+    return HintQuery{query, std::move(patterns), query.capture_id("label"),
+                     query.capture_id("location"), query.capture_id("position")};
+  }();
+  return table;
+}
+
+constexpr std::string_view kEllipsis = "\u2026";
+constexpr size_t kLongestLabel = 60;
+constexpr size_t kCutLabel = 59;
+
+}  // namespace
+
+std::string shorten_label(std::string_view label) {
+  std::string out(label);
+  if (size_t lf = out.find('\n'); lf != std::string::npos) {
+    // A CRLF text would otherwise leave its carriage return in the label.
+    if (lf > 0 && out[lf - 1] == '\r') --lf;
+    out.resize(lf);
+    out += kEllipsis;
+  }
+  if (size_t spaces = out.find("  "); spaces != std::string::npos) {
+    out.resize(spaces);
+    out += kEllipsis;
+  }
+  if (out.size() > kLongestLabel) {
+    // Back off to the start of the character that byte 59 belongs to, so the
+    // label stays valid UTF-8.
+    size_t cut = kCutLabel;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += kEllipsis;
+  }
+  return out;
+}
+
+support::Result<std::vector<InlayHint>> inlay_hints(const Document& doc,
+                                                    support::ByteRange span, HintMode mode,
+                                                    const support::CancelFlag& cancel) {
+  const HintQuery& hq = hint_query();
+  support::Tree tree = doc.tree.copy();
+  support::QueryRun run(hq.query, tree.root(), doc.text, {.range = span, .cancel = &cancel});
+
+  std::vector<InlayHint> hints;
+  hints.reserve(64);
+  while (auto m = run.next_match()) {
+    auto anchor = m->capture(hq.position);
+    if (!anchor) return support::fail("position capture should exist");
+    uint32_t start = ts_node_start_byte(*anchor);
+    uint32_t end = ts_node_end_byte(*anchor);
+    if (end < span.start || start > span.end) continue;
+
+    const HintPattern& pattern = hq.patterns[m->pattern];
+    std::string text = pattern.prefix;
+    for (const TSQueryCapture& c : m->captures) {
+      if (c.index != hq.label) continue;
+      std::string_view piece = support::node_text(c.node, doc.text);
+      if (!support::is_valid_utf8(piece)) return support::fail("invalid utf-8");
+      if (pattern.pad_medial && !text.empty()) text += ' ';
+      text += piece;
+    }
+    text += pattern.suffix;
+
+    InlayHint hint;
+    hint.anchor = support::node_range(*anchor);
+    hint.label = shorten_label(text);
+    hint.pad_left = pattern.pad_left;
+    if (mode == HintMode::Eager) {
+      if (auto location = m->capture(hq.location)) hint.location = support::node_range(*location);
+      hint.edit_text = pattern.pad_left ? " " + text : std::move(text);
+    }
+    hints.push_back(std::move(hint));
+  }
+  return hints;
+}
+
+namespace {
+
+// The LSP form of one hint; `uri` names the document in label locations and
+// in `data`.
+support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
+                                  PositionEncoding encoding, const json& data) {
+  const support::SourceRange& a = hint.anchor;
+  auto anchor = span_to_lsp_range(encoding, a.start_point.row, a.start_point.column,
+                                  a.end_point.row, a.end_point.column, doc.lines);
+  if (!anchor) return support::fail("valid offset");
+  json position = {{"line", anchor->end.line}, {"character", anchor->end.character}};
+
+  json part = {{"value", hint.label}};
+  if (hint.location) {
+    const support::SourceRange& l = *hint.location;
+    auto range = span_to_lsp_range(encoding, l.start_point.row, l.start_point.column,
+                                   l.end_point.row, l.end_point.column, doc.lines);
+    if (!range) return support::fail("valid offset");
+    part["location"] = {
+        {"uri", data["uri"]},
+        {"range",
+         {{"start", {{"line", range->start.line}, {"character", range->start.character}}},
+          {"end", {{"line", range->end.line}, {"character", range->end.character}}}}}};
+  }
+
+  json out = {{"position", position}, {"label", json::array({std::move(part)})}};
+  if (hint.edit_text)
+    out["textEdits"] = json::array(
+        {{{"range", {{"start", position}, {"end", position}}}, {"newText", *hint.edit_text}}});
+  if (hint.pad_left) out["paddingLeft"] = true;
+  out["data"] = data;
+  return out;
+}
+
+// The member `key` of the params, or null for readers to reject.
+const json& member(const json& params, const char* key) {
+  static const json kAbsent;
+  if (!params.is_object()) return kAbsent;
+  auto it = params.find(key);
+  return it == params.end() ? kAbsent : *it;
+}
+
+support::Result<json> encode_hints(const std::vector<InlayHint>& hints, const Document& doc,
+                                   PositionEncoding encoding, const json& data) {
+  json out = json::array();
+  for (const InlayHint& hint : hints) {
+    auto encoded = encode_hint(hint, doc, encoding, data);
+    if (!encoded) return support::fail(std::move(encoded.error()));
+    out.push_back(std::move(*encoded));
+  }
+  return out;
+}
+
+}  // namespace
+
+HintMode request_mode(const ServerState& state) {
+  const json* properties =
+      state.capability({"textDocument", "inlayHint", "resolveSupport", "properties"});
+  if (properties == nullptr || !properties->is_array()) return HintMode::Eager;
+  auto lists = [&](std::string_view name) {
+    for (const json& p : *properties)
+      if (p.is_string() && p.get_ref<const std::string&>() == name) return true;
+    return false;
+  };
+  bool lazy = lists("textEdits") && (lists("label.location") || lists("location"));
+  return lazy ? HintMode::Lazy : HintMode::Eager;
+}
+
+support::Result<json> handle_inlay_hint(const RequestContext& ctx) {
+  const Document& doc = *ctx.document;
+  auto uri = read_text_document_uri(ctx.params);
+  if (!uri) return support::fail(std::move(uri.error()));
+  auto range = read_range(member(ctx.params, "range"));
+  if (!range) return support::fail(std::move(range.error()));
+
+  auto span = lsp_range_to_span(ctx.state.encoding, *range, doc.lines);
+  // A reversed range would make the cursor ignore its bounds.
+  if (!span || span->start_offset > span->end_offset) return support::fail("valid range");
+
+  auto hints = inlay_hints(doc, {span->start_offset, span->end_offset},
+                           request_mode(ctx.state), ctx.cancel);
+  if (!hints) return support::fail(std::move(hints.error()));
+  json data = {{"uri", *uri}, {"version", doc.version}};
+  return encode_hints(*hints, doc, ctx.state.encoding, data);
+}
+
+support::Result<json> handle_inlay_hint_resolve(const RequestContext& ctx) {
+  const Document& doc = *ctx.document;
+  auto data = read_resolve_data(ctx.params);
+  if (!data) return support::fail(std::move(data.error()));
+  auto position = read_position(member(ctx.params, "position"));
+  if (!position) return support::fail(std::move(position.error()));
+
+  auto column =
+      character_to_column(doc.lines, ctx.state.encoding, position->line, position->character);
+  if (!column) return support::fail("valid position");
+  auto line_start = line_start_offset(doc.lines, position->line);
+  if (!line_start) return support::fail("valid offset");
+  uint32_t p = *line_start + *column;
+
+  auto hints = inlay_hints(doc, {p == 0 ? 0 : p - 1, p}, HintMode::Eager, ctx.cancel);
+  if (!hints) return support::fail(std::move(hints.error()));
+  // The span also touches a `}` that starts at p (as in `}}`), whose hint
+  // sits one character further on: only a hint placed at p is this one.
+  auto at_p = std::find_if(hints->rbegin(), hints->rend(),
+                           [&](const InlayHint& h) { return h.anchor.end_byte == p; });
+  if (at_p == hints->rend()) return support::fail("matching inlay hint");
+  json fresh_data = {{"uri", data->uri}, {"version", doc.version}};
+  return encode_hint(*at_p, doc, ctx.state.encoding, fresh_data);
+}
+
+}  // namespace vorel::lsp
