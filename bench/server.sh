@@ -9,12 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus=${VOREL_CORPUS:-/tmp/jdk17-src}
-build=build-bench
+build=${BENCH_BUILD:-build-bench}  # any Release build tree serves
 if [ ! -d "$corpus/java.base" ]; then
   zip=$(ls /usr/lib/jvm/*/lib/src.zip | head -1)
   mkdir -p "$corpus" && unzip -q -o "$zip" 'java.base/*' -d "$corpus"
 fi
-cmake -S . -B "$build" -DVOREL_BENCH=ON >/dev/null
+cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vorel tree_sitter_java >/dev/null
 cc -O2 -o "$build/server_floor" bench/server_floor.c -Igrammar \
   -Inode_modules/tree-sitter/vendor/tree-sitter/lib/include \

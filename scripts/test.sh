@@ -41,6 +41,8 @@ trap 'rm -rf "$reports"' EXIT
   export ASAN_OPTIONS="${ASAN_OPTIONS:-} log_path=$reports/asan"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-} log_path=$reports/ubsan"
   export TSAN_OPTIONS="${TSAN_OPTIONS:-} log_path=$reports/tsan"
+  # A shorter editing soak under the sanitizers, which slow the server down.
+  [ "$build" = build ] || export SOAK_EDITS=${SOAK_EDITS:-300}
   cd tests/lsp && VOREL_BINARY="$PWD/../../$build/vorel" node --test
 )
 if compgen -G "$reports/*" >/dev/null; then

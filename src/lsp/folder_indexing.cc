@@ -5,6 +5,7 @@
 
 #include "lsp/uri.h"
 #include "lsp/workspace_folders.h"
+#include "support/file_io.h"
 
 namespace vorel::lsp {
 
@@ -29,7 +30,8 @@ support::Result<std::shared_ptr<const WorkspaceIndex>> index_folder(
     send(Request{int64_t{*token}, "window/workDoneProgress/create", {{"token", *token}}});
     send(progress(*token, {{"kind", "begin"}, {"title", "Indexing"}}));
   }
-  auto index = scan_workspace({*root});
+  // Per-file problems go to standard error, as with `vorel analyze`.
+  auto index = scan_workspace({*root}, support::write_error_line);
   if (!index) {
     // Ends the progress the client shows, even though there is no count.
     if (token) send(progress(*token, {{"kind", "end"}}));

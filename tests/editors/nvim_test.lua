@@ -306,16 +306,17 @@ if attached then
       'symbols: ' .. vim.inspect(names))
   end)
 
-  case('document highlight: every occurrence of a local', function()
-    local row, col = position_of('total = 0')
+  case('document highlight: on `catch`, the keywords of its `try` statement', function()
+    local row, col = position_of('catch (')
     local result = request('textDocument/documentHighlight', text_params(row, col))
-    local rows = {}
-    for _, h in ipairs(result or {}) do table.insert(rows, h.range.start.line) end
-    local uses = 0
-    for _, line in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
-      for _ in line:gmatch('%f[%w]total%f[%W]') do uses = uses + 1 end
+    local words = {}
+    for _, h in ipairs(result or {}) do
+      local line = vim.api.nvim_buf_get_lines(buf, h.range.start.line, h.range.start.line + 1,
+        true)[1]
+      table.insert(words, line:sub(h.range.start.character + 1, h.range['end'].character))
     end
-    expect_eq(#rows, uses, 'highlights of total')
+    table.sort(words)
+    expect_eq(words, { 'catch', 'try' }, 'highlighted keywords')
   end)
 
   case('close: didClose clears the diagnostics', function()
