@@ -195,9 +195,9 @@ const WHOLE_DOCUMENT = {
   'textDocument/semanticTokens/full': (uri) => ({ textDocument: { uri } }),
   'textDocument/documentSymbol': (uri) => ({ textDocument: { uri } }),
   'textDocument/foldingRange': (uri) => ({ textDocument: { uri } }),
-  'textDocument/inlayHint': (uri) => ({
+  'textDocument/inlayHint': (uri, text, encoding) => ({
     textDocument: { uri },
-    range: { start: { line: 0, character: 0 }, end: { line: 100000, character: 0 } },
+    range: { start: { line: 0, character: 0 }, end: positionAt(text, text.length, encoding) },
   }),
 };
 
@@ -209,11 +209,11 @@ function normalise(method, result, uri) {
   }));
 }
 
-async function served(server, uri) {
+async function served(server, uri, text, encoding) {
   const methods = [];
   for (const [method, params] of Object.entries(WHOLE_DOCUMENT)) {
     try {
-      await server.request(method, params(uri));
+      await server.request(method, params(uri, text, encoding));
       methods.push(method);
     } catch (error) {
       if (error.code !== -32601) throw error;
@@ -248,8 +248,8 @@ async function checkpoint(server, { uri, text, encoding, methods, where, fresh }
   }
   server.open(fresh, text);
   for (const method of methods) {
-    const edited = await server.request(method, WHOLE_DOCUMENT[method](uri));
-    const reopened = await server.request(method, WHOLE_DOCUMENT[method](fresh));
+    const edited = await server.request(method, WHOLE_DOCUMENT[method](uri, text, encoding));
+    const reopened = await server.request(method, WHOLE_DOCUMENT[method](fresh, text, encoding));
     assert.deepEqual(normalise(method, edited, uri), normalise(method, reopened, fresh),
       `${method}: edited copy vs fresh copy (${where})`);
   }
@@ -277,7 +277,7 @@ async function soak(t, encoding, seed) {
     let text = original;
     let version = 1;
     server.open(uri, text);
-    const methods = await served(server, uri);
+    const methods = await served(server, uri, text, encoding);
     t.diagnostic(`${encoding}: compared with a fresh copy: ${methods.join(', ') || 'nothing yet'}`);
 
     const rng = random(seed);
