@@ -136,15 +136,17 @@ row('inlayHint, 100 visible lines', await medianOf(10, request('textDocument/inl
   range: { start: { line: middle, character: 0 }, end: { line: middle + 100, character: 0 } },
 })), 0.1);
 
-// 5. Typing while 8 semanticTokens/full requests are in flight.
+// 5. Typing while 8 whole-file requests keep the workers busy:
+// semanticTokens/full, or documentSymbol while tokens are not served.
+const busyMethod = rows.find((r) => r.what === 'semanticTokens/full').valueMs !== null
+  ? 'textDocument/semanticTokens/full' : 'textDocument/documentSymbol';
 const busyTyping = await medianOf(9, async () => {
-  const inFlight = Array.from({ length: 8 },
-    () => server.request('textDocument/semanticTokens/full', doc));
+  const inFlight = Array.from({ length: 8 }, () => server.request(busyMethod, doc));
   const t = await timed(typeOne);
   await Promise.all(inFlight);
   return t;
 });
-row('1-char didChange → publish, 8 semanticTokens/full in flight', busyTyping, null,
+row(`1-char didChange → publish, 8 ${busyMethod.split('/').pop()} in flight`, busyTyping, null,
   idleTyping && busyTyping ? `${(busyTyping / idleTyping).toFixed(2)}× idle (goal ≤ 2)` : '');
 await server.shutdownAndExit();
 
