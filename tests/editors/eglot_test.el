@@ -170,6 +170,14 @@
                         (vorel-flymake-keys))
           (error "the new finding is not shown: %S" (vorel-flymake-keys))))))
 
+  (vorel-case "code actions: none for Eglot, which cannot resolve an action's edit"
+    (let ((actions (vorel-request
+                    :textDocument/codeAction
+                    `(:textDocument (:uri ,(eglot--path-to-uri vorel-file))
+                      :range (:start (:line 0 :character 0) :end (:line 0 :character 0))
+                      :context (:diagnostics [])))))
+      (vorel-expect-equal actions [] "code actions")))
+
   (vorel-case "eldoc: the hover text of the `int' keyword"
     (goto-char (vorel-position-of "int count("))
     (vorel-request :textDocument/hover (eglot--TextDocumentPositionParams))
