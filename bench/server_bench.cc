@@ -27,6 +27,8 @@
 #include "lsp/server_diagnostics.h"
 #include "lsp/server_state.h"
 #include "support/diagnostics.h"
+#include "support/fix.h"
+#include "support/organize_imports.h"
 #include "support/syntax.h"
 
 namespace vorel::bench {
@@ -356,6 +358,36 @@ void BM_DidChangeSteps(benchmark::State& state) {
   state.counters["message"] = ratio(message);
 }
 BENCHMARK(BM_DidChangeSteps)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Where a "Fix all" resolve's time goes, in process: the rule engine on the
+// document's tree, then `fix_all` (computing the fixes, and with overlaps the
+// passes over a private copy). Argument as for BM_ResolveFixAll.
+void BM_FixAllSteps(benchmark::State& state) {
+  std::string text = with_fixes(large_file(), static_cast<int>(state.range(0)));
+  if (text.empty()) return state.SkipWithError("no corpus: set VOREL_CORPUS");
+  support::Parser parser;
+  support::Tree tree = *parser.parse(text);
+  double rules = 0, fixes = 0, parse = 0, organize = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    auto organized = support::organize_imports(tree, text);
+    benchmark::DoNotOptimize(organized);
+    organize += seconds_since(t);
+    t = Clock::now();
+    auto findings = support::evaluate(tree, text, support::never_cancelled(), {});
+    rules += seconds_since(t);
+    t = Clock::now();
+    auto edits = support::fix_all(tree, text, *findings, {});
+    benchmark::DoNotOptimize(edits);
+    fixes += seconds_since(t);
+    parse += parse_seconds(parser, text);
+  }
+  state.counters["parse_ms"] = parse * 1e3 / static_cast<double>(state.iterations());
+  state.counters["rules"] = rules / parse;
+  state.counters["fix_all"] = fixes / parse;
+  state.counters["one_organize"] = organize / parse;
+}
+BENCHMARK(BM_FixAllSteps)->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace vorel::bench

@@ -1,8 +1,10 @@
 ; Highlights of a construct's structure around the cursor: its keywords, or a
 ; block's braces with the keyword or name that owns the block. A match applies
-; when the cursor is on one of its @range nodes (the end counts, so the cursor
-; just after a closing brace still applies); it then highlights its
-; @reference nodes. `highlight.kind` is the DocumentHighlightKind sent.
+; when the cursor is on one of its @range nodes, their ends included; it then
+; highlights its @reference nodes. The query only runs over the cursor's byte,
+; so a construct that ends right at the cursor is not searched at all: just
+; after `try { }` of a try statement applies, just after a method's last `}`
+; does not. `highlight.kind` is the DocumentHighlightKind sent.
 ;
 ; A repeated child pattern only goes on over the very next sibling, so the
 ; repetitions list what may stand between the clauses (comments, statements).

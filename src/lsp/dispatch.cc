@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "lsp/code_actions.h"
-#include "lsp/server_diagnostics.h"
-#include "lsp/workspace_symbols.h"
+#include "lsp/definition.h"
 #include "lsp/document_highlight.h"
 #include "lsp/document_symbols.h"
 #include "lsp/folding_range.h"
-#include "lsp/selection_range.h"
 #include "lsp/hover.h"
 #include "lsp/inlay_hints.h"
+#include "lsp/selection_range.h"
+#include "lsp/semantic_tokens.h"
+#include "lsp/server_diagnostics.h"
+#include "lsp/workspace_symbols.h"
 
 namespace vorel::lsp {
 
@@ -23,17 +25,21 @@ namespace {
 // One row per supported request method. Methods not listed here answer
 // -32601 "unhandled request".
 const RequestRow kRequests[] = {
-    {"textDocument/diagnostic", Route::Document, handle_document_diagnostic},
-    {"textDocument/codeAction", Route::Document, handle_code_action},
-    {"codeAction/resolve", Route::Resolve, handle_code_action_resolve},
-    {"workspace/symbol", Route::Workspace, handle_workspace_symbol},
+    {"textDocument/hover", Route::Document, handle_hover},
+    {"textDocument/definition", Route::Document, handle_definition},
+    {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
     {"textDocument/documentSymbol", Route::Document, handle_document_symbols},
     {"textDocument/foldingRange", Route::Document, handle_folding_range},
     {"textDocument/selectionRange", Route::Document, handle_selection_range},
-    {"textDocument/documentHighlight", Route::Document, handle_document_highlight},
-    {"textDocument/hover", Route::Document, handle_hover},
+    {"textDocument/semanticTokens/full", Route::Document, handle_semantic_tokens_full},
+    {"textDocument/semanticTokens/full/delta", Route::Document, handle_semantic_tokens_delta},
+    {"textDocument/semanticTokens/range", Route::Document, handle_semantic_tokens_range},
     {"textDocument/inlayHint", Route::Document, handle_inlay_hint},
     {"inlayHint/resolve", Route::Resolve, handle_inlay_hint_resolve},
+    {"textDocument/codeAction", Route::Document, handle_code_action},
+    {"codeAction/resolve", Route::Resolve, handle_code_action_resolve},
+    {"textDocument/diagnostic", Route::Document, handle_document_diagnostic},
+    {"workspace/symbol", Route::Workspace, handle_workspace_symbol},
 };
 
 using NotificationHandler = support::Result<std::optional<Message>> (*)(Session&, const json&);
@@ -100,7 +106,7 @@ SyncContext Session::sync_context(IndexingEnv& env) {
 }
 
 std::span<const RequestRow> request_table() {
-  return kRequests;
+  return std::span<const RequestRow>(kRequests);
 }
 
 support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {

@@ -80,7 +80,17 @@ const TokensQuery& tokens_query() {
   return decoded;
 }
 
-json tokens_json(std::span<const SemanticToken> tokens) { return token_numbers(tokens); }
+// Built in place: for a large file this array is a good part of the
+// request's cost.
+json tokens_json(std::span<const SemanticToken> tokens) {
+  json out = json::array();
+  auto& numbers = out.get_ref<json::array_t&>();
+  numbers.reserve(tokens.size() * 5);
+  for (const SemanticToken& t : tokens)
+    for (uint32_t v : {t.delta_line, t.delta_start, t.length, t.type, t.modifiers})
+      numbers.emplace_back(v);
+  return out;
+}
 
 support::Result<TokenList> document_tokens(const RequestContext& ctx,
                                            std::optional<support::ByteRange> span) {
@@ -271,7 +281,8 @@ support::Result<json> handle_semantic_tokens_range(const RequestContext& ctx) {
   auto range = read_range(*range_param);
   if (!range) return support::fail(std::move(range.error()));
   auto span = lsp_range_to_span(ctx.state.encoding, *range, ctx.document->lines);
-  if (!span) return support::fail("valid range");
+  // A reversed range would leave the cursor unrestricted.
+  if (!span || span->start_offset > span->end_offset) return support::fail("valid range");
   auto tokens = document_tokens(ctx, support::ByteRange{span->start_offset, span->end_offset});
   if (!tokens) return support::fail(std::move(tokens.error()));
   return json{{"data", tokens_json(*tokens)}};

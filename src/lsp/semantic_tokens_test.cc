@@ -252,9 +252,13 @@ TEST(SemanticTokensHandlers, RangeOnlyTouchingNodesNothingRemembered) {
 
   json beyond = {{"range", {{"start", {{"line", 9}, {"character", 0}}},
                             {"end", {{"line", 9}, {"character", 1}}}}}};
-  auto bad = c.request(handle_semantic_tokens_range, doc, beyond);
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().joined(), "valid range");
+  json reversed = {{"range", {{"start", {{"line", 2}, {"character", 8}}},
+                              {"end", {{"line", 1}, {"character", 0}}}}}};
+  for (const json& bad_params : {beyond, reversed}) {
+    auto bad = c.request(handle_semantic_tokens_range, doc, bad_params);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().joined(), "valid range");
+  }
 }
 
 }  // namespace

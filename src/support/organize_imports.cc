@@ -96,11 +96,28 @@ struct CollectedImports {
   bool movable = true;               // every import's line holds only it and comments
 };
 
+// End byte of the last import among the root's children, none without one.
+// The imports query matches only those children, yet a cursor over the whole
+// tree would visit every node of every type body after them: limiting it to
+// the bytes up to the last import makes organizing cost the import block, not
+// the file.
+std::optional<uint32_t> imports_end(TSNode root) {
+  std::optional<uint32_t> end;
+  uint32_t count = ts_node_named_child_count(root);
+  for (uint32_t i = 0; i < count; ++i) {
+    TSNode child = ts_node_named_child(root, i);
+    if (node_kind(child) == "import_declaration") end = ts_node_end_byte(child);
+  }
+  return end;
+}
+
 Result<CollectedImports> collect_imports(const Tree& tree, std::string_view text) {
+  CollectedImports out;
+  std::optional<uint32_t> last_end = imports_end(tree.root());
+  if (!last_end) return out;
   const Query& query = get_query(QueryId::Imports);
   const ImportCaptures& ids = import_captures();
-  QueryRun run(query, tree.root(), text);
-  CollectedImports out;
+  QueryRun run(query, tree.root(), text, RunOptions{.range = ByteRange{0, *last_end}});
   std::vector<ImportEntry>& entries = out.entries;
   std::optional<TSNode> last_node;
   while (auto m = run.next_match()) {
