@@ -146,7 +146,7 @@ const busyTyping = await medianOf(9, async () => {
   await Promise.all(inFlight);
   return t;
 });
-row(`1-char didChange → publish, 8 ${busyMethod.split('/').pop()} in flight`, busyTyping, null,
+row(`1-char didChange → publish, 8 ${busyMethod.replace('textDocument/', '')} in flight`, busyTyping, null,
   idleTyping && busyTyping ? `${(busyTyping / idleTyping).toFixed(2)}× idle (goal ≤ 2)` : '');
 await server.shutdownAndExit();
 
