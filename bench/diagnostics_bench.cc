@@ -1,8 +1,16 @@
 // CPU cost of the diagnostic engine next to the parse it follows, over the
 // corpus of corpus.h (set VOREL_CORPUS to a smaller tree, such as
 // /tmp/jdk-src/java.base/java/util, for quick runs). Compare
-// BM_ParseEvaluateCorpus with BM_ParseCorpusSerial: the engine should add at
-// most half of the parse time.
+// BM_ParseEvaluateCorpus with BM_ParseCorpusSerial, or BM_EvaluateCorpus with
+// it: the engine should add at most a quarter of the parse time. The machine
+// is often shared; for figures that do not move with its load, count
+// instructions with callgrind over a subset, e.g. (one command line)
+//   VOREL_CORPUS=/tmp/jdk-src/java.base/java/util valgrind --tool=callgrind
+//     build-bench/vorel_bench --benchmark_filter='BM_ParseEvaluateCorpus$'
+//     --benchmark_min_time=0.000001
+// and compare the inclusive counts of Parser::parse and evaluate
+// (callgrind_annotate --inclusive=yes); evaluate's first call includes the
+// one-time query compilation.
 #include <string>
 #include <vector>
 

@@ -11,17 +11,16 @@
 ; Patterns start at the most specific node that decides them (the escape,
 ; the declaration, the import), so the cursor adds few states per node.
 ;
-; The engine runs variants of this query for texts that cannot match some
-; patterns (support/diagnostics_query.cc): an `#eq?` or `#any-of?` on @error
-; is read as "the text must contain one of these strings", and a pattern may
-; say what else a text must hold for it to match:
+; The engine runs this query only on the nodes where some pattern can begin
+; (support/anchors.cc), which it reads from each pattern's first node. A
+; pattern may say what a text must hold for it to match; in texts without it
+; the pattern's first nodes are not run (support/diagnostics_query.cc):
 ;   prefilter.needle "s"              the text contains "s"
 ;   prefilter.trait "non_ascii"       the text has a byte above 0x7F
 ;   prefilter.trait "static_import"   the tree has an `import static`
-; Patterns with equal prefilters are kept or skipped together; each distinct
-; prefilter doubles the number of possible variants, so keep them few. The
-; MISSING pattern (1) is dropped from every variant: variants serve only
-; trees without errors.
+; They pay for patterns that begin at a frequent node, such as an identifier.
+; Every pattern begins at one node, with no field or anchor on it: a run on
+; that node alone sees neither its parent nor its siblings.
 
 ; 0
 ((ERROR) @error

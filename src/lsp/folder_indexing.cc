@@ -4,8 +4,8 @@
 #include <string>
 
 #include "lsp/uri.h"
-#include "lsp/workspace_folders.h"
 #include "support/file_io.h"
+#include "lsp/workspace_folders.h"
 
 namespace vorel::lsp {
 
@@ -30,7 +30,8 @@ support::Result<std::shared_ptr<const WorkspaceIndex>> index_folder(
     send(Request{int64_t{*token}, "window/workDoneProgress/create", {{"token", *token}}});
     send(progress(*token, {{"kind", "begin"}, {"title", "Indexing"}}));
   }
-  // Per-file problems go to standard error, as with `vorel analyze`.
+  // Per-file problems skip the file and go to standard error, which editors
+  // keep as the server's log; the protocol stream never carries them.
   auto index = scan_workspace({*root}, support::write_error_line);
   if (!index) {
     // Ends the progress the client shows, even though there is no count.

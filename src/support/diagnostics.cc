@@ -67,21 +67,27 @@ std::optional<SourceRange> find_scope(TSNode root, TSNode target) {
 Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
                                       const CancelFlag& cancel, const EvaluateOptions& options) {
   TSNode root = tree.root();
-  const Query& query = diagnostics_query_for(root, source);
-  std::span<const Rule> rules = rule_table();
-
   RunOptions run_options;
   run_options.cancel = &cancel;
   run_options.file_name = options.file_path;
-  QueryRun run(query, root, source, run_options);
+  MatchList matches = run_anchored(get_query(QueryId::Diagnostics),
+                                   start_table(QueryId::Diagnostics), tree, source,
+                                   live_diagnostic_patterns(root, source), run_options);
+  return findings_from_matches(matches, root, source, options);
+}
 
+Result<std::vector<Finding>> findings_from_matches(const MatchList& matches, TSNode root,
+                                                   std::string_view source,
+                                                   const EvaluateOptions& options) {
+  std::span<const Rule> rules = rule_table();
   std::vector<Finding> findings;
-  while (auto match = run.next_match()) {
-    uint32_t index = match->pattern;
+  for (size_t m = 0; m < matches.size(); ++m) {
+    const Match match = matches.match(m);
+    uint32_t index = match.pattern;
     VOREL_ASSERT(index < rules.size(), "pattern index should be below the rule count");
     const Rule& rule = rules[index];
 
-    std::optional<TSNode> error = match->capture(kErrorCapture);
+    std::optional<TSNode> error = match.capture(kErrorCapture);
     if (!error) return fail("error capture should exist");
     std::string_view text = node_text(*error, source);
     if (!is_valid_utf8(text)) return fail("invalid utf-8");
@@ -93,9 +99,9 @@ Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
     finding.title = fill_template(rule.title, text, kind);
     finding.help = fill_template(rule.help, text, kind);
     if (rule.label) finding.label = fill_template(*rule.label, text, kind);
-    if (auto context = match->capture(kContextCapture)) finding.context = node_range(*context);
+    if (auto context = match.capture(kContextCapture)) finding.context = node_range(*context);
     if (options.snippet_context) {
-      if (auto visible = match->capture(kVisibleCapture)) finding.visible = node_range(*visible);
+      if (auto visible = match.capture(kVisibleCapture)) finding.visible = node_range(*visible);
       finding.scope = find_scope(root, *error);
     }
     findings.push_back(std::move(finding));

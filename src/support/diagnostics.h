@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/anchors.h"
 #include "support/queries.h"
 #include "support/result.h"
 #include "support/syntax.h"
@@ -37,6 +38,13 @@ struct EvaluateOptions {
 /// When `cancel` is set during the run, returns what was gathered so far.
 Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
                                       const CancelFlag& cancel, const EvaluateOptions& options);
+
+/// The second half of `evaluate`: findings from the diagnostics query's
+/// accepted matches, given in cursor order. Tests feed it the matches of a
+/// whole-tree cursor to check the anchored runs against.
+Result<std::vector<Finding>> findings_from_matches(const MatchList& matches, TSNode root,
+                                                   std::string_view source,
+                                                   const EvaluateOptions& options);
 
 /// A text's tree and its findings; the tree refers to the text it came from.
 struct CheckedText {

@@ -1,24 +1,21 @@
-// The diagnostics query in the form that suits one text. Many patterns can
-// only match a text that contains some bytes: an escape pattern needs its
-// escape, others what their `prefilter.*` properties name (a "$", a
-// non-ASCII byte, a static import), the MISSING pattern a syntax error. Yet
-// each costs the query cursor work on every escape, identifier or node. For a text that lacks them the engine
-// runs a variant compiled with those patterns replaced by one that cannot
-// match there. Every variant keeps the pattern numbering and the capture ids
-// of the full query. Variants are built on first use and shared read-only by
-// all threads.
+// Which patterns of the diagnostics query can match in one text. A pattern
+// may say in its `prefilter.*` properties what a text must hold for it to
+// match (a "$", a non-ASCII byte, a static import); in a text without it the
+// engine makes no anchors for the pattern, which matters for patterns that
+// begin at every identifier. Stateless; safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include <tree_sitter/api.h>
 
-#include "support/queries.h"
-
 namespace vorel::support {
 
-/// The query to run over `root` (parsed from `source`): its accepted matches
-/// are exactly those of the full diagnostics query, in the same order.
-const Query& diagnostics_query_for(TSNode root, std::string_view source);
+/// One flag per pattern of the diagnostics query: 0 when `source` (parsed
+/// into the tree under `root`) lacks what the pattern's prefilter asks for,
+/// so the pattern cannot match there.
+std::vector<uint8_t> live_diagnostic_patterns(TSNode root, std::string_view source);
 
 }  // namespace vorel::support

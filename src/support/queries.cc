@@ -251,16 +251,6 @@ std::span<const TextPredicate> Query::text_predicates(uint32_t pattern) const {
   return text_[pattern];
 }
 
-std::optional<std::span<const std::string>> Query::required_texts(uint32_t pattern,
-                                                                 uint32_t capture) const {
-  for (const TextPredicate& p : text_[pattern]) {
-    bool exact = p.kind == TextPredicateKind::Eq || p.kind == TextPredicateKind::AnyOf;
-    if (exact && p.capture == capture && !p.other_capture)
-      return std::span<const std::string>(p.strings);
-  }
-  return std::nullopt;
-}
-
 const Query& get_query(QueryId id) {
   static std::array<std::once_flag, kQueryCount> once;
   static std::array<std::unique_ptr<const Query>, kQueryCount> queries;
@@ -315,17 +305,30 @@ QueryRun::QueryRun(const Query& query, TSNode root, std::string_view source, Run
       scratch_(std::make_unique<Scratch>()) {
   if (options_.cancel == &never_cancelled()) options_.cancel = nullptr;
   if (options_.range) ts_query_cursor_set_byte_range(cursor_, options_.range->start, options_.range->end);
+  if (options_.max_start_depth) ts_query_cursor_set_max_start_depth(cursor_, *options_.max_start_depth);
   if (options_.cancel != nullptr) {
     TSQueryCursorOptions& cursor_options = scratch_->cursor_options;
     cursor_options.payload = const_cast<CancelFlag*>(options_.cancel);
     cursor_options.progress_callback = progress_cancelled;
-    ts_query_cursor_exec_with_options(cursor_, query_.raw(), root, &cursor_options);
-  } else {
-    ts_query_cursor_exec(cursor_, query_.raw(), root);
   }
+  exec(root);
 }
 
 QueryRun::~QueryRun() { ts_query_cursor_delete(cursor_); }
+
+void QueryRun::exec(TSNode node) {
+  if (options_.cancel != nullptr)
+    ts_query_cursor_exec_with_options(cursor_, query_.raw(), node, &scratch_->cursor_options);
+  else
+    ts_query_cursor_exec(cursor_, query_.raw(), node);
+}
+
+void QueryRun::restart(TSNode node) {
+  accepted_match_id_ = UINT32_MAX;
+  exec(node);
+}
+
+bool QueryRun::admits(const TSQueryMatch& m) { return accept(m) && custom_predicates_hold(m); }
 
 bool QueryRun::accept(const TSQueryMatch& m) {
   for (const TextPredicate& p : query_.text_predicates(m.pattern_index)) {
@@ -373,37 +376,40 @@ std::optional<Match> QueryRun::next_match() {
   while (ts_query_cursor_next_match(cursor_, &m)) {
     if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed))
       return std::nullopt;
-    if (!accept(m)) continue;
-    bool ok = true;
-    for (const CustomPredicate& c : query_.custom_predicates(m.pattern_index)) {
-      auto a = first_capture(m, c.first);
-      VOREL_ASSERT(a.has_value(), "valid capture");
-      switch (static_cast<CustomPredicateKind>(c.kind)) {
-        case CustomPredicateKind::Lt: {
-          auto b = first_capture(m, c.second);
-          VOREL_ASSERT(b.has_value(), "valid capture");
-          // Byte-wise comparison; a proper prefix sorts first.
-          ok = node_text(*a, source_) < node_text(*b, source_);
-          break;
-        }
-        case CustomPredicateKind::Eol: {
-          uint32_t end = ts_node_end_byte(*a);
-          ok = end >= source_.size() || source_[end] == '\n';
-          break;
-        }
-        case CustomPredicateKind::NotEqFilename: {
-          std::optional<std::string_view> stem;
-          if (options_.file_name) stem = file_stem_for_predicate(*options_.file_name);
-          ok = stem.has_value() && node_text(*a, source_) != *stem;
-          break;
-        }
-      }
-      if (!ok) break;
-    }
-    if (!ok) continue;
+    if (!accept(m) || !custom_predicates_hold(m)) continue;
     return Match{m.pattern_index, m.id, std::span<const TSQueryCapture>(m.captures, m.capture_count)};
   }
   return std::nullopt;
+}
+
+bool QueryRun::custom_predicates_hold(const TSQueryMatch& m) const {
+  bool ok = true;
+  for (const CustomPredicate& c : query_.custom_predicates(m.pattern_index)) {
+    auto a = first_capture(m, c.first);
+    VOREL_ASSERT(a.has_value(), "valid capture");
+    switch (static_cast<CustomPredicateKind>(c.kind)) {
+      case CustomPredicateKind::Lt: {
+        auto b = first_capture(m, c.second);
+        VOREL_ASSERT(b.has_value(), "valid capture");
+        // Byte-wise comparison; a proper prefix sorts first.
+        ok = node_text(*a, source_) < node_text(*b, source_);
+        break;
+      }
+      case CustomPredicateKind::Eol: {
+        uint32_t end = ts_node_end_byte(*a);
+        ok = end >= source_.size() || source_[end] == '\n';
+        break;
+      }
+      case CustomPredicateKind::NotEqFilename: {
+        std::optional<std::string_view> stem;
+        if (options_.file_name) stem = file_stem_for_predicate(*options_.file_name);
+        ok = stem.has_value() && node_text(*a, source_) != *stem;
+        break;
+      }
+    }
+    if (!ok) break;
+  }
+  return ok;
 }
 
 std::optional<CaptureMatch> QueryRun::next_capture() {

@@ -77,10 +77,6 @@ class Query {
     return custom_[pattern];
   }
   std::span<const TextPredicate> text_predicates(uint32_t pattern) const;
-  /// The texts a node captured as `capture` must equal, from the pattern's
-  /// first `#eq?` or `#any-of?` on it with string arguments; none otherwise.
-  std::optional<std::span<const std::string>> required_texts(uint32_t pattern,
-                                                             uint32_t capture) const;
 
  private:
   void decode_predicates(uint32_t pattern);
@@ -177,6 +173,9 @@ struct RunOptions {
   const CancelFlag* cancel = nullptr;
   /// File name for `#not-eq-filename?`; absent for unnamed input.
   std::optional<std::string_view> file_name;
+  /// Start matches only this many levels below the node run on (0: at that
+  /// node alone); matches already started still descend as deep as they need.
+  std::optional<uint32_t> max_start_depth;
 };
 
 /// One execution of a query over a tree. Iterate with next_match() or with
@@ -194,8 +193,17 @@ class QueryRun {
   /// removed whole, so none of its captures is delivered.
   std::optional<CaptureMatch> next_capture();
 
+  /// Starts over on `node` with the same options, reusing the cursor: a run
+  /// over many small subtrees costs one cursor, not one per subtree.
+  void restart(TSNode node);
+  /// Whether a match built by the caller (not by this run's cursor) passes
+  /// its pattern's standard and custom predicates.
+  bool admits(const TSQueryMatch& m);
+
  private:
+  void exec(TSNode node);
   bool accept(const TSQueryMatch& m);
+  bool custom_predicates_hold(const TSQueryMatch& m) const;
 
   const Query& query_;
   std::string_view source_;

@@ -1,0 +1,319 @@
+#include "support/anchors.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "support/tree_sitter_internals.h"
+
+namespace vorel::support {
+
+namespace {
+
+constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
+
+// How often the walk looks at the cancellation flag, in nodes: often enough
+// that a cancelled server job ends within microseconds, rarely enough that
+// the atomic load does not show in the walk's cost.
+constexpr uint32_t kCancelCheckInterval = 1024;  // a power of two
+
+}  // namespace
+
+StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count()) {
+  const TSQuery* raw = query.raw();
+  uint32_t slots = ts_language_symbol_count(java_language()) + 1;  // the last one for ERROR
+  std::vector<std::vector<Start>> by_slot(slots);
+  uint32_t count = vorel_query_start_count(raw);
+  for (uint32_t i = 0; i < count; ++i) {
+    VorelPatternStart s = vorel_query_start(raw, i);
+    // A run limited to one node sees neither its siblings nor its parent, so
+    // it can only begin patterns that need neither.
+    VOREL_ASSERT(s.rooted && s.plain,
+                 "query patterns should each begin at one node with no condition on its place");
+    Start start;
+    start.pattern = static_cast<uint16_t>(s.pattern);
+    start.symbol = s.symbol;
+    start.named_only = s.named_only;
+    start.missing_only = s.missing_only;
+    start.single_node = s.single_node;
+    for (uint16_t id : s.captures) {
+      if (id == VOREL_NO_CAPTURE) break;
+      start.captures[start.capture_count++] = id;
+    }
+    if (s.symbol == 0) {
+      any_kind_.push_back(start);
+    } else {
+      uint32_t slot = s.symbol == kErrorSymbol ? slots - 1 : s.symbol;
+      VOREL_ASSERT(slot < slots, "query symbols should belong to the language");
+      by_slot[slot].push_back(start);
+    }
+  }
+  auto by_pattern = [](const Start& a, const Start& b) { return a.pattern < b.pattern; };
+  first_.reserve(slots + 1);
+  for (auto& group : by_slot) {
+    std::stable_sort(group.begin(), group.end(), by_pattern);
+    // An alternation that lists one kind twice can begin twice at one node;
+    // only the cursor knows which of the two it keeps.
+    for (size_t k = 1; k < group.size(); ++k)
+      if (group[k].pattern == group[k - 1].pattern)
+        group[k].single_node = group[k - 1].single_node = false;
+    first_.push_back(static_cast<uint32_t>(starts_.size()));
+    starts_.insert(starts_.end(), group.begin(), group.end());
+  }
+  first_.push_back(static_cast<uint32_t>(starts_.size()));
+  std::stable_sort(any_kind_.begin(), any_kind_.end(), by_pattern);
+}
+
+const StartTable& start_table(QueryId id) {
+  static std::array<std::once_flag, kQueryCount> once;
+  static std::array<std::unique_ptr<const StartTable>, kQueryCount> tables;
+  size_t index = static_cast<size_t>(id);
+  std::call_once(once[index], [&] { tables[index] = std::make_unique<const StartTable>(get_query(id)); });
+  return *tables[index];
+}
+
+// The order of the matches.
+//
+// The whole-tree cursor visits nodes in document order (pre-order). A match
+// is complete, and delivered, when the cursor enters the node of its
+// pattern's last step; every pattern of the rule query ends in a captured
+// node, and the one that ends in an uncaptured keyword ends at the first
+// child of its last captured node, where no other match can end, so the last
+// node in the match's capture list stands for that node (the anchor itself
+// when there are no captures). Matches complete at the same node come out in
+// the order of the cursor's states: by the depth at which the match began,
+// outer first, then by pattern index, then in the order the cursor split
+// them.
+//
+// A run on one anchor keeps that order among its own matches. So the matches
+// of all runs are sorted by (pre-order index of the completing node, depth of
+// the anchor), stably, keeping each run's own order. Matches of two anchors
+// that are not nested never interleave, since one anchor's matches complete
+// inside its subtree.
+//
+// The rule leaves out one case of the cursor: a match it holds back while a
+// longer match of the same pattern may still grow (quantified nodes whose
+// captures contain each other) is delivered on leaving the anchor's parent,
+// not on entering a node. No pattern of the rule query gives the cursor that
+// choice; the differential test over the rule fixtures and a corpus pins the
+// order, and a pattern that did would show there.
+class AnchoredRunner {
+ public:
+  AnchoredRunner(const Query& query, const StartTable& starts, const Tree& tree,
+                 std::string_view source, std::span<const uint8_t> live, const RunOptions& options)
+      : starts_(starts),
+        tree_(tree.get()),
+        root_(tree.root()),
+        live_(live),
+        cancel_(options.cancel == &never_cancelled() ? nullptr : options.cancel),
+        run_(query, root_, source, with_anchored_start(options)) {
+    VOREL_ASSERT(live.size() == starts.pattern_count(), "one live flag per pattern");
+    VOREL_ASSERT(!options.range, "anchored runs cover the whole tree");
+    classify();
+  }
+
+  MatchList run() {
+    walk();
+    return ordered();
+  }
+
+ private:
+  enum Kind : uint8_t { kNone = 0, kDirect = 1, kCursor = 2 };
+
+  struct Found {
+    uint16_t pattern;
+    uint32_t first;  // into captures_
+    uint32_t count;
+    uint32_t depth;  // of the anchor
+    uint32_t finish_order = UINT32_MAX;
+    const void* finish_id;
+    uint32_t finish_start;
+  };
+
+  static RunOptions with_anchored_start(RunOptions options) {
+    options.max_start_depth = 0;
+    return options;
+  }
+
+  bool live(const StartTable::Start& s) const { return live_[s.pattern] != 0; }
+
+  // What each node kind needs in this text: nothing, a test of its one-node
+  // patterns, or a cursor run for a pattern with more nodes.
+  void classify() {
+    kinds_.assign(starts_.slot_count(), kNone);
+    for (uint32_t slot = 0; slot < starts_.slot_count(); ++slot) {
+      TSSymbol symbol = slot == starts_.slot_count() - 1 ? kErrorSymbol : static_cast<TSSymbol>(slot);
+      for (const StartTable::Start& s : starts_.at(symbol))
+        if (live(s)) kinds_[slot] = std::max<uint8_t>(kinds_[slot], s.single_node ? kDirect : kCursor);
+    }
+    bool has_missing = ts_node_has_error(root_);
+    for (const StartTable::Start& s : starts_.any_kind()) {
+      if (!live(s)) continue;
+      uint8_t kind = s.single_node ? kDirect : kCursor;
+      if (!s.missing_only)
+        any_node_ = std::max(any_node_, kind);
+      else if (has_missing)
+        missing_node_ = std::max(missing_node_, kind);
+    }
+  }
+
+  void walk() {
+    std::vector<uint8_t> wanted(kinds_.size());
+    for (size_t slot = 0; slot < kinds_.size(); ++slot) wanted[slot] = kinds_[slot] != kNone;
+    watch_all_ = any_node_ != kNone;
+    VorelWalkFilter filter{wanted.data(), starts_.slot_count() - 1, missing_node_ != kNone,
+                           &watch_all_, kCancelCheckInterval};
+    vorel_walk(tree_, &filter, &AnchoredRunner::on_node, this);
+  }
+
+  static bool on_node(void* self, TSNode node, uint32_t depth, uint32_t order) {
+    return static_cast<AnchoredRunner*>(self)->on_node(node, depth, order);
+  }
+
+  bool on_node(TSNode node, uint32_t depth, uint32_t order) {
+    if ((order & (kCancelCheckInterval - 1)) == 0 && cancelled()) return false;
+    if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, order);
+    return visit(node, depth, order);
+  }
+
+  bool cancelled() const {
+    return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
+  }
+
+  // Runs what `node` anchors; false when the run was cancelled.
+  bool visit(TSNode node, uint32_t depth, uint32_t order) {
+    TSSymbol symbol = ts_node_symbol(node);
+    uint8_t kind = kinds_[starts_.slot_of(symbol)];
+    bool wildcards = any_node_ != kNone && symbol != kErrorSymbol;
+    if (wildcards) kind = std::max(kind, any_node_);
+    bool missing = missing_node_ != kNone && ts_node_is_missing(node);
+    if (missing) kind = std::max(kind, missing_node_);
+    if (kind == kNone) return true;
+    if (kind == kCursor) {
+      run_.restart(node);
+      while (auto m = run_.next_match()) record(m->pattern, m->captures, node, depth, order);
+      return !cancelled();
+    }
+    test_directly(node, symbol, depth, order, wildcards, missing);
+    return true;
+  }
+
+  // Tests the one-node patterns that begin at `node` without a cursor: the
+  // match is the node with the first step's captures, in pattern order, as
+  // the cursor would begin and complete them all on entering the node.
+  void test_directly(TSNode node, TSSymbol symbol, uint32_t depth, uint32_t order, bool wildcards,
+                     bool missing) {
+    std::span<const StartTable::Start> own = starts_.at(symbol);
+    std::span<const StartTable::Start> any = starts_.any_kind();
+    size_t i = 0, k = 0;
+    bool named = false, named_known = false;
+    while (i < own.size() || k < any.size()) {
+      const StartTable::Start* s;
+      if (k == any.size() || (i < own.size() && own[i].pattern < any[k].pattern)) {
+        s = &own[i++];
+        if (s->missing_only && !ts_node_is_missing(node)) continue;
+      } else {
+        s = &any[k++];
+        if (s->missing_only ? !missing : !wildcards) continue;
+        if (s->named_only && !s->missing_only) {
+          if (!named_known) named = ts_node_is_named(node), named_known = true;
+          if (!named) continue;
+        }
+      }
+      if (!live(*s)) continue;
+      std::array<TSQueryCapture, 3> captures;
+      for (uint8_t c = 0; c < s->capture_count; ++c) captures[c] = {node, s->captures[c]};
+      TSQueryMatch m{0, s->pattern, s->capture_count, captures.data()};
+      if (run_.admits(m))
+        record(s->pattern, std::span<const TSQueryCapture>(captures.data(), s->capture_count),
+               node, depth, order);
+    }
+  }
+
+  void record(uint16_t pattern, std::span<const TSQueryCapture> captures, TSNode anchor,
+              uint32_t depth, uint32_t order) {
+    Found f;
+    f.pattern = pattern;
+    f.first = static_cast<uint32_t>(captures_.size());
+    f.count = static_cast<uint32_t>(captures.size());
+    f.depth = depth;
+    captures_.insert(captures_.end(), captures.begin(), captures.end());
+    TSNode finish = captures.empty() ? anchor : captures.back().node;
+    f.finish_id = finish.id;
+    f.finish_start = ts_node_start_byte(finish);
+    if (ts_node_eq(finish, anchor)) {
+      f.finish_order = order;
+    } else {
+      pending_.push_back(static_cast<uint32_t>(found_.size()));
+      pending_start_ = std::min(pending_start_, f.finish_start);
+      watch_all_ = true;  // the completing node is not an anchor, as a rule
+    }
+    found_.push_back(f);
+  }
+
+  // Gives the pre-order index to the pending matches that complete at `node`.
+  void resolve(TSNode node, uint32_t order) {
+    uint32_t next_start = UINT32_MAX;
+    size_t kept = 0;
+    for (uint32_t index : pending_) {
+      Found& f = found_[index];
+      if (f.finish_id == node.id) {
+        f.finish_order = order;
+      } else {
+        pending_[kept++] = index;
+        next_start = std::min(next_start, f.finish_start);
+      }
+    }
+    pending_.resize(kept);
+    pending_start_ = next_start;
+    watch_all_ = any_node_ != kNone || !pending_.empty();
+  }
+
+  MatchList ordered() {
+    // Matches still pending complete beyond the point where a cancelled walk
+    // stopped; the whole-tree cursor would not have delivered them yet.
+    VOREL_ASSERT(pending_.empty() || cancelled(), "every match should complete inside the tree");
+    std::vector<uint32_t> index;
+    index.reserve(found_.size());
+    for (uint32_t i = 0; i < found_.size(); ++i)
+      if (found_[i].finish_order != UINT32_MAX) index.push_back(i);
+    std::stable_sort(index.begin(), index.end(), [&](uint32_t a, uint32_t b) {
+      const Found& x = found_[a];
+      const Found& y = found_[b];
+      if (x.finish_order != y.finish_order) return x.finish_order < y.finish_order;
+      return x.depth < y.depth;
+    });
+    MatchList out;
+    out.entries_.reserve(index.size());
+    for (uint32_t i : index) {
+      const Found& f = found_[i];
+      out.entries_.push_back({f.pattern, static_cast<uint32_t>(out.captures_.size()), f.count});
+      out.captures_.insert(out.captures_.end(), captures_.begin() + f.first,
+                           captures_.begin() + f.first + f.count);
+    }
+    return out;
+  }
+
+  const StartTable& starts_;
+  const TSTree* tree_;
+  TSNode root_;
+  std::span<const uint8_t> live_;
+  const CancelFlag* cancel_;
+  QueryRun run_;
+  std::vector<uint8_t> kinds_;  // by slot
+  uint8_t any_node_ = kNone;
+  uint8_t missing_node_ = kNone;
+  std::vector<Found> found_;
+  std::vector<TSQueryCapture> captures_;
+  std::vector<uint32_t> pending_;  // into found_
+  uint32_t pending_start_ = UINT32_MAX;
+  bool watch_all_ = false;  // the walk hands over every node, not only anchors
+};
+
+MatchList run_anchored(const Query& query, const StartTable& starts, const Tree& tree,
+                       std::string_view source, std::span<const uint8_t> live,
+                       const RunOptions& options) {
+  return AnchoredRunner(query, starts, tree, source, live, options).run();
+}
+
+}  // namespace vorel::support

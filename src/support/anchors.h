@@ -1,0 +1,111 @@
+// Anchored query runs: instead of letting one query cursor walk every node of
+// a tree, walk the tree once ourselves and run the query only on the nodes
+// where one of its patterns can begin (its anchors), each run limited to
+// that node. Most nodes of a Java file can begin no pattern of the rule
+// query, and the cursor's own walk over them was most of its cost.
+//
+// The table of anchors comes from the compiled query (the first step of each
+// pattern), not from knowledge of the patterns written here. The matches of
+// all runs come back in the order the whole-tree cursor would have given
+// them; run_anchored documents the rule.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+#include "embedded_queries.h"
+#include "support/queries.h"
+
+namespace vorel::support {
+
+/// For each node kind, the patterns of a query that can begin at such a node.
+/// Immutable after construction; shared by all threads.
+class StartTable {
+ public:
+  /// One way a pattern begins. `captures` holds the ids the first node gets,
+  /// used when a one-node pattern is tested without a cursor.
+  struct Start {
+    uint16_t pattern = 0;
+    TSSymbol symbol = 0;       // 0: any node
+    bool named_only = false;   // with symbol 0: named nodes only
+    bool missing_only = false;  // only nodes the parser inserted
+    bool single_node = false;  // the whole pattern is this node
+    std::array<uint16_t, 3> captures{};
+    uint8_t capture_count = 0;
+  };
+
+  /// Reads the pattern beginnings of `query`. A pattern that does not begin
+  /// at one node without conditions on its siblings or parent cannot be run
+  /// anchored; such a query is a fatal invariant failure.
+  explicit StartTable(const Query& query);
+
+  /// Beginnings at nodes of kind `symbol` (the ERROR kind included), by
+  /// pattern index.
+  std::span<const Start> at(TSSymbol symbol) const {
+    uint32_t slot = slot_of(symbol);
+    return std::span<const Start>(starts_).subspan(first_[slot], first_[slot + 1] - first_[slot]);
+  }
+  /// Beginnings at any node of any kind (`(_)`, `(MISSING)`), by pattern index.
+  std::span<const Start> any_kind() const { return any_kind_; }
+  uint32_t slot_count() const { return static_cast<uint32_t>(first_.size() - 1); }
+  uint32_t slot_of(TSSymbol symbol) const {
+    return symbol == static_cast<TSSymbol>(-1) ? slot_count() - 1 : symbol;
+  }
+  uint32_t pattern_count() const { return pattern_count_; }
+
+ private:
+  std::vector<Start> starts_;   // grouped by slot, each group by pattern index
+  std::vector<uint32_t> first_;  // slot -> first index in starts_; one extra at the end
+  std::vector<Start> any_kind_;
+  uint32_t pattern_count_ = 0;
+};
+
+/// The start table of an embedded query, built once per process on first use.
+const StartTable& start_table(QueryId id);
+
+/// Matches collected from anchored runs; they own their captures, so they
+/// outlive the runs. Index them in order with `match(i)`.
+class MatchList {
+ public:
+  size_t size() const { return entries_.size(); }
+  /// Appends a copy of `m`.
+  void push(const Match& m) {
+    entries_.push_back({m.pattern, static_cast<uint32_t>(captures_.size()),
+                        static_cast<uint32_t>(m.captures.size())});
+    captures_.insert(captures_.end(), m.captures.begin(), m.captures.end());
+  }
+  Match match(size_t i) const {
+    const Entry& e = entries_[i];
+    return Match{e.pattern, static_cast<uint32_t>(i),
+                 std::span<const TSQueryCapture>(captures_).subspan(e.first, e.count)};
+  }
+
+ private:
+  friend class AnchoredRunner;
+  struct Entry {
+    uint16_t pattern;
+    uint32_t first;
+    uint32_t count;
+  };
+  std::vector<Entry> entries_;
+  std::vector<TSQueryCapture> captures_;
+};
+
+/// Runs `query` over `tree` on anchors only, and returns the matches that pass
+/// their predicates, in whole-tree cursor order.
+///
+/// `live` has one flag per pattern: a pattern whose flag is false is known not
+/// to match in this text (its required text is absent), so its beginnings make
+/// no anchors. The options are those of a whole-tree run (no byte range); when
+/// the cancellation flag is set the walk stops and the matches returned are
+/// those the whole-tree run would have delivered before the same point.
+MatchList run_anchored(const Query& query, const StartTable& starts, const Tree& tree,
+                       std::string_view source, std::span<const uint8_t> live,
+                       const RunOptions& options);
+
+}  // namespace vorel::support

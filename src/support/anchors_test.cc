@@ -1,0 +1,350 @@
+// The anchored runs against the whole-tree query cursor they replace: for the
+// rule fixtures, a few committed files written to mix the patterns (nested
+// blocks and declarations, imports, escapes, syntax errors) and, when
+// VOREL_CORPUS names a directory of Java sources, every file in it, the
+// matches must equal the cursor's in order, capture by capture, and the
+// findings field by field.
+#include "support/anchors.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/diagnostics.h"
+#include "support/diagnostics_query.h"
+#include "support/tree_sitter_internals.h"
+#include "support/rules.h"
+
+namespace vorel::support {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<fs::path> java_files(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".java") out.push_back(it->path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The oracle: one cursor over the whole tree.
+MatchList whole_tree_matches(TSNode root, std::string_view source, const RunOptions& options) {
+  QueryRun run(get_query(QueryId::Diagnostics), root, source, options);
+  MatchList out;
+  while (auto m = run.next_match()) out.push(*m);
+  return out;
+}
+
+std::string describe(const Match& m, std::string_view source) {
+  std::string out = rule_at(m.pattern).name;
+  for (const TSQueryCapture& c : m.captures) {
+    TSPoint p = ts_node_start_point(c.node);
+    out += " @" + std::to_string(c.index) + "=" + std::to_string(p.row + 1) + ":" +
+           std::to_string(p.column + 1) + "'" + std::string(node_text(c.node, source).substr(0, 24)) + "'";
+  }
+  return out;
+}
+
+std::string describe(const MatchList& list, std::string_view source) {
+  std::string out;
+  for (size_t i = 0; i < list.size(); ++i) out += describe(list.match(i), source) + "\n";
+  return out;
+}
+
+bool same_matches(const MatchList& a, const MatchList& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    Match x = a.match(i), y = b.match(i);
+    if (x.pattern != y.pattern || x.captures.size() != y.captures.size()) return false;
+    for (size_t k = 0; k < x.captures.size(); ++k)
+      if (x.captures[k].index != y.captures[k].index ||
+          !ts_node_eq(x.captures[k].node, y.captures[k].node))
+        return false;
+  }
+  return true;
+}
+
+void expect_same_findings(const std::vector<Finding>& got, const std::vector<Finding>& want,
+                          const std::string& where) {
+  ASSERT_EQ(got.size(), want.size()) << where;
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(where + " finding " + std::to_string(i));
+    EXPECT_EQ(got[i].rule, want[i].rule);
+    EXPECT_EQ(got[i].range, want[i].range);
+    EXPECT_EQ(got[i].title, want[i].title);
+    EXPECT_EQ(got[i].help, want[i].help);
+    EXPECT_EQ(got[i].label, want[i].label);
+    EXPECT_EQ(got[i].context, want[i].context);
+    EXPECT_EQ(got[i].visible, want[i].visible);
+    EXPECT_EQ(got[i].scope, want[i].scope);
+  }
+}
+
+// Compares one file both ways; returns false (after reporting) on a difference.
+bool check_file(Parser& parser, const fs::path& path, const std::string& text) {
+  auto tree = parser.parse(text);
+  if (!tree) return true;  // nothing to compare
+  TSNode root = tree->root();
+  std::string name = path.filename().string();
+  RunOptions options;
+  options.file_name = name;
+  MatchList want = whole_tree_matches(root, text, options);
+
+  // With the text's live patterns, as `evaluate` runs, and with every pattern
+  // live, so that anchors the text filter would skip are exercised too.
+  std::vector<uint8_t> live = live_diagnostic_patterns(root, text);
+  std::vector<uint8_t> all(live.size(), 1);
+  const StartTable& starts = start_table(QueryId::Diagnostics);
+  MatchList got_live = run_anchored(get_query(QueryId::Diagnostics), starts, *tree, text, live, options);
+  MatchList got_all = run_anchored(get_query(QueryId::Diagnostics), starts, *tree, text, all, options);
+  bool ok = true;
+  if (!same_matches(got_all, want)) {
+    ADD_FAILURE() << path << " (every pattern live)\nanchored:\n"
+                  << describe(got_all, text) << "whole tree:\n" << describe(want, text);
+    ok = false;
+  }
+  if (!same_matches(got_live, want)) {
+    ADD_FAILURE() << path << " (live patterns)\nanchored:\n"
+                  << describe(got_live, text) << "whole tree:\n" << describe(want, text);
+    ok = false;
+  }
+
+  for (bool snippets : {false, true}) {
+    EvaluateOptions eval{.snippet_context = snippets, .file_path = name};
+    auto expected = findings_from_matches(want, root, text, eval);
+    auto actual = evaluate(*tree, text, never_cancelled(), eval);
+    EXPECT_EQ(actual.has_value(), expected.has_value()) << path;
+    if (actual && expected) expect_same_findings(*actual, *expected, path.string());
+  }
+  return ok;
+}
+
+TEST(AnchoredRunsTest, EqualWholeTreeCursorOnFixturesAndSamples) {
+  std::vector<fs::path> files =
+      java_files(fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules");
+  std::vector<fs::path> samples = java_files(fs::path(VOREL_SOURCE_DIR) / "tests/support/differential");
+  ASSERT_GE(samples.size(), 5u);
+  ASSERT_GE(files.size(), 40u);
+  files.insert(files.end(), samples.begin(), samples.end());
+  Parser parser;
+  for (const fs::path& path : files) check_file(parser, path, read_file(path));
+}
+
+TEST(AnchoredRunsTest, EqualWholeTreeCursorOnCorpus) {
+  const char* corpus = std::getenv("VOREL_CORPUS");
+  if (corpus == nullptr) GTEST_SKIP() << "set VOREL_CORPUS to a directory of Java sources";
+  std::vector<fs::path> files = java_files(corpus);
+  ASSERT_FALSE(files.empty()) << corpus;
+  Parser parser;
+  size_t failed = 0;
+  for (const fs::path& path : files) {
+    if (!check_file(parser, path, read_file(path))) ++failed;
+    if (failed >= 5) break;  // enough to read
+  }
+  EXPECT_EQ(failed, 0u);
+}
+
+// Inner anchors complete matches before and at the same node as outer ones:
+// the order rule (completing node, then outer anchor first) decides here.
+TEST(AnchoredRunsTest, NestedAnchorsKeepCursorOrder) {
+  std::string text =
+      "class T {\n"
+      "  void m() {\n"
+      "    { int A = 1, Bé = 2; }\n"
+      "    try { } catch (Exception Ignored_) { }\n"
+      "  }\n"
+      "}\n";
+  Parser parser;
+  auto tree = parser.parse(text);
+  ASSERT_TRUE(tree);
+  RunOptions options;
+  MatchList want = whole_tree_matches(tree->root(), text, options);
+  std::vector<uint8_t> all(get_query(QueryId::Diagnostics).pattern_count(), 1);
+  MatchList got = run_anchored(get_query(QueryId::Diagnostics), start_table(QueryId::Diagnostics),
+                               *tree, text, all, options);
+  EXPECT_EQ(describe(got, text), describe(want, text));
+  // The block's pair, the local's name and the identifier's own pattern all
+  // complete at `Bé`: outer anchors first.
+  std::string order = describe(got, text);
+  EXPECT_LT(order.find("multiple-declaration"), order.rfind("uppercase-local"));
+  EXPECT_LT(order.rfind("uppercase-local"), order.rfind("unicode-identifier"));
+}
+
+TEST(AnchoredRunsTest, CancelledRunReturnsAPrefixOfTheCursorOrder) {
+  std::string text = "class T {\n";
+  for (int i = 0; i < 20000; ++i) text += "  int F" + std::to_string(i) + " = 1l;\n";
+  text += "}\n";
+  Parser parser;
+  auto tree = parser.parse(text);
+  ASSERT_TRUE(tree);
+  auto all = evaluate(*tree, text, never_cancelled(), {});
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 40000u);
+
+  auto expect_prefix = [&](const std::vector<Finding>& part) {
+    ASSERT_LE(part.size(), all->size());
+    for (size_t i = 0; i < part.size(); ++i) ASSERT_EQ(part[i].range, (*all)[i].range) << i;
+  };
+  // Set before the run: it stops at once.
+  CancelFlag set{true};
+  auto none = evaluate(*tree, text, set, {});
+  ASSERT_TRUE(none);
+  EXPECT_LT(none->size(), 100u);
+  expect_prefix(*none);
+  // Set by another thread at some point of the run: whatever was gathered is
+  // the beginning of the full list.
+  for (int delay_us : {200, 1000, 3000}) {
+    CancelFlag cancel{false};
+    std::thread setter([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      cancel.store(true);
+    });
+    auto part = evaluate(*tree, text, cancel, {});
+    setter.join();
+    ASSERT_TRUE(part);
+    expect_prefix(*part);
+  }
+}
+
+// The walk over tree-sitter's internals against the public tree cursor:
+// same nodes (ids), depths and pre-order indices, hidden nodes and aliased
+// nodes included, and only the kinds asked for unless told to hand over all.
+TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
+  Parser parser;
+  for (const fs::path& path : java_files(fs::path(VOREL_SOURCE_DIR) / "tests/support/differential")) {
+    std::string text = read_file(path);
+    auto tree = parser.parse(text);
+    ASSERT_TRUE(tree);
+    struct Seen {
+      const void* id;
+      uint32_t depth, order;
+      TSSymbol symbol;
+      bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> want;
+    TSTreeCursor cursor = ts_tree_cursor_new(tree->root());
+    uint32_t depth = 0, order = 0;
+    for (bool done = false; !done;) {
+      TSNode node = ts_tree_cursor_current_node(&cursor);
+      want.push_back({node.id, depth, order++, ts_node_symbol(node)});
+      if (ts_tree_cursor_goto_first_child(&cursor)) {
+        ++depth;
+        continue;
+      }
+      while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+        if (!ts_tree_cursor_goto_parent(&cursor)) {
+          done = true;
+          break;
+        }
+        --depth;
+      }
+    }
+    ts_tree_cursor_delete(&cursor);
+
+    uint32_t symbols = ts_language_symbol_count(java_language());
+    auto walk = [&](const std::vector<uint8_t>& kinds, bool all) {
+      std::vector<Seen> seen;
+      VorelWalkFilter filter{kinds.data(), symbols, false, &all, 1u << 30};
+      vorel_walk(tree->get(), &filter,
+                 [](void* out, TSNode node, uint32_t d, uint32_t o) {
+                   static_cast<std::vector<Seen>*>(out)->push_back({node.id, d, o, ts_node_symbol(node)});
+                   return true;
+                 },
+                 &seen);
+      return seen;
+    };
+    EXPECT_TRUE(walk(std::vector<uint8_t>(symbols + 1, 0), true) == want) << path;
+
+    TSSymbol identifier = ts_language_symbol_for_name(java_language(), "identifier", 10, true);
+    std::vector<uint8_t> only(symbols + 1, 0);
+    only[identifier] = 1;
+    std::vector<Seen> identifiers;
+    for (const Seen& s : want)
+      if (s.symbol == identifier || s.order == 0) identifiers.push_back(s);  // the root always
+    EXPECT_TRUE(walk(only, false) == identifiers) << path;
+  }
+}
+
+// The start table reads tree-sitter's internal query layout, which only the
+// pinned runtime release is known to have.
+TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
+  std::string lock = read_file(fs::path(VOREL_SOURCE_DIR) / "package-lock.json");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(lock, m,
+                                std::regex(R"re("node_modules/tree-sitter":\s*\{\s*"version":\s*"([^"]+)")re")))
+      << "package-lock.json should pin tree-sitter";
+  EXPECT_EQ(m[1].str(), VOREL_PINNED_TREE_SITTER_VERSION)
+      << "tree-sitter changed: re-read query.c's QueryStep and PatternEntry against "
+         "src/support/tree_sitter_internals.c, then update VOREL_PINNED_TREE_SITTER_VERSION";
+}
+
+// What the table says about the rule query, in terms of the query itself.
+TEST(AnchoredRunsTest, StartTableFollowsTheQuery) {
+  const Query& query = get_query(QueryId::Diagnostics);
+  const StartTable& table = start_table(QueryId::Diagnostics);
+  auto symbol = [](const char* name) {
+    return ts_language_symbol_for_name(java_language(), name, static_cast<uint32_t>(strlen(name)), true);
+  };
+  auto patterns_at = [&](const char* name) {
+    std::vector<std::string> out;
+    for (const auto& s : table.at(symbol(name))) out.push_back(rule_at(s.pattern).name);
+    return out;
+  };
+  // An alternation at the root gives one beginning per kind.
+  for (const char* kind : {"character_literal", "string_fragment", "multiline_string_fragment"})
+    EXPECT_EQ(patterns_at(kind), std::vector<std::string>{"literal-special-space"}) << kind;
+  EXPECT_EQ(patterns_at("identifier"),
+            (std::vector<std::string>{"dollar-identifier", "unicode-identifier"}));
+  EXPECT_TRUE(patterns_at("expression_statement").empty());
+  // ERROR has its own slot; MISSING begins at any node the parser inserted.
+  ASSERT_EQ(table.at(static_cast<TSSymbol>(-1)).size(), 1u);
+  EXPECT_EQ(table.at(static_cast<TSSymbol>(-1))[0].pattern, 0u);
+  ASSERT_EQ(table.any_kind().size(), 1u);
+  EXPECT_TRUE(table.any_kind()[0].missing_only);
+  EXPECT_EQ(table.any_kind()[0].pattern, 1u);
+
+  // Every pattern begins somewhere, and one-node patterns are told apart.
+  std::vector<int> seen(query.pattern_count(), 0);
+  for (uint32_t slot = 0; slot < table.slot_count(); ++slot) {
+    TSSymbol s = slot + 1 == table.slot_count() ? static_cast<TSSymbol>(-1) : static_cast<TSSymbol>(slot);
+    for (const auto& start : table.at(s)) {
+      ++seen[start.pattern];
+      const std::string& name = rule_at(start.pattern).name;
+      bool one_node = name == "syntax-error" || name == "literal-special-space" ||
+                      name == "dollar-identifier" || name == "unicode-identifier" ||
+                      name == "lowercase-long-literal" || name == "wrapped-import" ||
+                      start.symbol == symbol("escape_sequence");
+      EXPECT_EQ(start.single_node, one_node) << name;
+      // The one node of each of these patterns is captured as `error`.
+      if (one_node) {
+        EXPECT_EQ(start.capture_count, 1u) << name;
+        EXPECT_EQ(start.captures[0], 0u) << name;
+      }
+    }
+  }
+  for (const auto& start : table.any_kind()) ++seen[start.pattern];
+  for (uint32_t p = 0; p < query.pattern_count(); ++p) EXPECT_GE(seen[p], 1) << rule_at(p).name;
+}
+
+}  // namespace
+}  // namespace vorel::support

@@ -1,0 +1,117 @@
+// The tree-sitter runtime, built as one unit together with a few readers of
+// its compiled queries and trees. Including the runtime's amalgamation here,
+// instead of copying its private struct definitions, means a runtime whose
+// internals changed fails to compile rather than being misread; the pinned
+// version in tree_sitter_internals.h is checked against package-lock.json by a test.
+#include "lib.c"
+
+#include "tree_sitter_internals.h"
+
+_Static_assert(MAX_STEP_CAPTURE_COUNT == 3, "VorelPatternStart holds three capture ids");
+
+uint32_t vorel_query_start_count(const TSQuery *query) { return query->pattern_map.size; }
+
+// Whether pattern `pattern_index` is a single node: every branch of its root
+// is one step, followed directly by the end of the pattern or by the dead-end
+// step that closes an alternation branch.
+static bool pattern_is_single_node(const TSQuery *query, uint32_t pattern_index) {
+  const QueryPattern *pattern = array_get(&query->patterns, pattern_index);
+  uint32_t end = pattern->steps.offset + pattern->steps.length;
+  for (uint32_t i = pattern->steps.offset; i < end; i++) {
+    const QueryStep *step = array_get(&query->steps, i);
+    if (step->depth == PATTERN_DONE_MARKER) break;
+    if (step->depth != 0 || step->is_pass_through) return false;
+    if (step->is_dead_end) continue;
+    const QueryStep *next = array_get(&query->steps, i + 1);
+    if (next->depth != PATTERN_DONE_MARKER && !next->is_dead_end) return false;
+  }
+  return true;
+}
+
+VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index) {
+  const PatternEntry *entry = array_get(&query->pattern_map, index);
+  const QueryStep *step = array_get(&query->steps, entry->step_index);
+  VorelPatternStart start;
+  start.pattern = entry->pattern_index;
+  start.symbol = step->symbol;
+  start.named_only = step->is_named;
+  start.missing_only = step->is_missing;
+  start.rooted = entry->is_rooted && step->depth == 0;
+  start.plain = !step->field && !step->supertype_symbol && !step->is_last_child &&
+                !step->negated_field_list_id;
+  start.single_node = pattern_is_single_node(query, entry->pattern_index);
+  for (unsigned k = 0; k < MAX_STEP_CAPTURE_COUNT; k++) start.captures[k] = step->capture_ids[k];
+  return start;
+}
+
+// One parent whose children are being walked.
+typedef struct {
+  Subtree parent;
+  const TSSymbol *aliases;
+  Length position;  // of the next child
+  uint32_t child_index;
+  uint32_t structural_index;
+  uint32_t depth;  // of the visible children
+} WalkFrame;
+
+// Like TSTreeCursor, but without a call per step and without building a node
+// for each one: hidden nodes are walked through, and a node is made only for
+// the visitor. The stack is on the heap, as deep trees (long chains of
+// binary expressions) would overflow a thread's stack in a recursive walk.
+void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit visit, void *payload) {
+  const TSLanguage *language = tree->language;
+  uint32_t tick_mask = filter->tick - 1;
+  uint32_t order = 0;
+  if (!visit(payload, ts_tree_root_node(tree), 0, order++)) return;
+  if (ts_subtree_child_count(tree->root) == 0) return;
+
+  Array(WalkFrame) stack = array_new();
+  array_push(&stack, ((WalkFrame){
+                         .parent = tree->root,
+                         .aliases = ts_language_alias_sequence(language, tree->root.ptr->production_id),
+                         .position = ts_subtree_padding(tree->root),
+                         .depth = 1,
+                     }));
+  while (stack.size > 0) {
+    WalkFrame *frame = array_back(&stack);
+    uint32_t count = frame->parent.ptr->child_count;
+    if (frame->child_index == count) {
+      array_pop(&stack);
+      continue;
+    }
+    const Subtree *children = ts_subtree_children(frame->parent);
+    const Subtree *child = &children[frame->child_index];
+    Length position = frame->position;
+    TSSymbol alias = 0;
+    if (!ts_subtree_extra(*child)) {
+      if (frame->aliases) alias = frame->aliases[frame->structural_index];
+      frame->structural_index++;
+    }
+    frame->position = length_add(position, ts_subtree_size(*child));
+    frame->child_index++;
+    if (frame->child_index < count)
+      frame->position = length_add(frame->position, ts_subtree_padding(children[frame->child_index]));
+    uint32_t depth = frame->depth;
+
+    bool visible = alias || ts_subtree_visible(*child);
+    if (visible) {
+      TSSymbol symbol = alias ? alias : ts_subtree_symbol(*child);
+      uint32_t slot = symbol == ts_builtin_sym_error ? filter->symbol_count
+                                                     : language->public_symbol_map[symbol];
+      if (filter->kinds[slot] || *filter->all || (order & tick_mask) == 0 ||
+          (filter->missing && ts_subtree_missing(*child))) {
+        if (!visit(payload, ts_node_new(tree, child, position, alias), depth, order)) break;
+      }
+      order++;
+    }
+    if (ts_subtree_child_count(*child) > 0) {
+      array_push(&stack, ((WalkFrame){
+                             .parent = *child,
+                             .aliases = ts_language_alias_sequence(language, child->ptr->production_id),
+                             .position = position,
+                             .depth = visible ? depth + 1 : depth,
+                         }));
+    }
+  }
+  array_delete(&stack);
+}

@@ -1,0 +1,82 @@
+// What the public tree-sitter API does not offer: where each pattern of a
+// compiled query can begin and whether it is one node alone (read from the
+// query's own step table), and a walk over a tree's visible nodes that hands
+// only the nodes asked for to the caller. tree_sitter_internals.c reads the
+// runtime's internal structures, so it is built together with the runtime and
+// pinned to one runtime version.
+#pragma once
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include <tree_sitter/api.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/// The tree-sitter runtime release whose internal layout tree_sitter_internals.c reads.
+#define VOREL_PINNED_TREE_SITTER_VERSION "0.25.1"
+
+/// Capture ids of a step end at the first one equal to this.
+#define VOREL_NO_CAPTURE UINT16_MAX
+
+/// One way a pattern can begin: the node its first step (or one alternative
+/// of an alternation at its root) matches.
+typedef struct {
+  uint32_t pattern;
+  /// The node kind; 0 stands for any node (a wildcard root).
+  TSSymbol symbol;
+  /// A wildcard `(_)` matches named nodes only.
+  bool named_only;
+  /// `(MISSING)`: matches only nodes the parser inserted.
+  bool missing_only;
+  /// The step is the single root of the pattern (not one of several
+  /// top-level siblings, not a child found below a skipped wildcard parent).
+  bool rooted;
+  /// The step puts no condition on the node's place among its siblings or
+  /// its parent: no field, supertype, last-child anchor or negated field.
+  bool plain;
+  /// The whole pattern is this node: every alternative is one step without
+  /// children, quantifiers or siblings.
+  bool single_node;
+  /// Capture ids given to the node by this step, in the order a match lists
+  /// them; the unused tail holds VOREL_NO_CAPTURE.
+  uint16_t captures[3];
+} VorelPatternStart;
+
+/// Number of pattern beginnings of `query` (at least one per pattern).
+uint32_t vorel_query_start_count(const TSQuery *query);
+
+/// The `index`th pattern beginning, in tree-sitter's own order (by node kind,
+/// then pattern index).
+VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index);
+
+/// Called by vorel_walk for a visible node: its nesting depth among visible
+/// nodes (the root is 0) and its pre-order index among them. Returns false
+/// to end the walk.
+typedef bool (*VorelVisit)(void *payload, TSNode node, uint32_t depth, uint32_t order);
+
+/// Which nodes vorel_walk hands to its visitor.
+typedef struct {
+  /// By public symbol: nonzero for kinds to visit. `symbol_count` entries and
+  /// one more, the last standing for ERROR nodes.
+  const uint8_t *kinds;
+  uint32_t symbol_count;
+  /// Visit every node the parser inserted (MISSING).
+  bool missing;
+  /// While the pointee is true, visit every node.
+  const bool *all;
+  /// Also visit every node whose pre-order index is a multiple of this power
+  /// of two, so that the visitor can poll a cancellation flag.
+  uint32_t tick;
+} VorelWalkFilter;
+
+/// Walks the visible nodes of `tree` in pre-order, as a TSTreeCursor would,
+/// and visits those `filter` selects. Nodes handed out are the ones a
+/// TSTreeCursor or query cursor would give (same ids).
+void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit visit, void *payload);
+
+#ifdef __cplusplus
+}
+#endif
