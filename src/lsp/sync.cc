@@ -78,9 +78,23 @@ support::Result<DocumentRef> apply_changes(support::Parser& parser, const Docume
                      start_point, old_end_point, point(*new_end_at)};
     ts_tree_edit(tree.get(), &edit);
   }
+  // An incremental reparse reuses what error recovery built for the old
+  // text, and from such a tree tree-sitter can keep an error that a parse
+  // from scratch of the same text does not have: a file that is valid again
+  // would go on showing a syntax error. So a tree with errors is always a
+  // parse from scratch: at once when the old tree had errors, and again when
+  // the incremental result has some. Typing in a valid file stays
+  // incremental.
+  const bool old_has_error = ts_node_has_error(ts_tree_root_node(current.tree.get()));
+  const auto size = static_cast<uint32_t>(text.size());
   parser.reset();
-  TSTree* reparsed = ts_parser_parse_string(parser.get(), tree.get(), text.data(),
-                                            static_cast<uint32_t>(text.size()));
+  TSTree* reparsed =
+      ts_parser_parse_string(parser.get(), old_has_error ? nullptr : tree.get(), text.data(), size);
+  if (reparsed != nullptr && !old_has_error && ts_node_has_error(ts_tree_root_node(reparsed))) {
+    ts_tree_delete(reparsed);
+    parser.reset();
+    reparsed = ts_parser_parse_string(parser.get(), nullptr, text.data(), size);
+  }
   if (reparsed == nullptr) return support::fail("broken parser setup");
   return std::make_shared<const Document>(Document{std::move(text), version,
                                                    support::Tree(reparsed), std::move(lines),

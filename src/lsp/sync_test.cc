@@ -56,6 +56,26 @@ TEST(ApplyChanges, EditsTextAndTreeLikeAFreshParse) {
       {"clamped before CR LF", "class A {\r\n  int x;\r\n}", U8, {ranged(1, 8, 1, 99, "// c")},
        "class A {\r\n  int x;// c\r\n}"},
       {"insert at the very end", "class A {}", U16, {ranged(0, 10, 0, 10, "\n")}, "class A {}\n"},
+      // An edit of a tree with errors: reparsing it incrementally gives a
+      // tree other than a fresh parse (found by the editing soak of
+      // tests/lsp/soak.test.mjs, seed 20261213).
+      {"a tree with errors is parsed again from scratch",
+       "  public record Item(String namee, int count, long priceCents) {\n"
+       "    public Item {\n"
+       "    }\n"
+       "  public List<Item> sorted() {\n"
+       "    List<Item> out = new ArrayList<>(items.values());\n"
+       "\n"
+       "    out.sort(Comparator.comparing(Item::name).thenComparingLong(i -> -i.WpriceCents()));\n"
+       "    return outen;",
+       U8,
+       {ranged(3, 24, 6, 8, "*/")},
+       "  public record Item(String namee, int count, long priceCents) {\n"
+       "    public Item {\n"
+       "    }\n"
+       "  public List<Item> sort*/sort(Comparator.comparing(Item::name).thenComparingLong(i -> "
+       "-i.WpriceCents()));\n"
+       "    return outen;"},
   };
   support::Parser parser;
   for (const auto& c : cases) {
