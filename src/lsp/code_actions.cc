@@ -122,8 +122,7 @@ support::Result<json> text_edit(const support::FixEdit& edit, PositionEncoding e
   if (!range) return support::fail("valid range");
   return json{
       {"range",
-       {{"start", {{"line", range->start.line}, {"character", range->start.character}}},
-        {"end", {{"line", range->end.line}, {"character", range->end.character}}}}},
+       write_range(*range)},
       {"newText", edit.text}};
 }
 

@@ -80,10 +80,6 @@ std::optional<LspRange> to_lsp(PositionEncoding encoding, const SourceRange& r,
                            r.end_point.column, lines);
 }
 
-json range_json(const LspRange& r) {
-  return {{"start", {{"line", r.start.line}, {"character", r.start.character}}},
-          {"end", {{"line", r.end.line}, {"character", r.end.character}}}};
-}
 
 }  // namespace
 
@@ -140,11 +136,11 @@ support::Result<json> handle_definition(const RequestContext& ctx) {
   auto target_selection = to_lsp(ctx.state.encoding, (*link)->target_selection, doc.lines);
   if (!target || !origin || !target_selection) return support::fail("valid range");
   if (!ctx.state.capability_flag({"textDocument", "definition", "linkSupport"}))
-    return json{{"uri", params->uri}, {"range", range_json(*target)}};
-  return json::array({json{{"originSelectionRange", range_json(*origin)},
+    return json{{"uri", params->uri}, {"range", write_range(*target)}};
+  return json::array({json{{"originSelectionRange", write_range(*origin)},
                            {"targetUri", params->uri},
-                           {"targetRange", range_json(*target)},
-                           {"targetSelectionRange", range_json(*target_selection)}}});
+                           {"targetRange", write_range(*target)},
+                           {"targetSelectionRange", write_range(*target_selection)}}});
 }
 
 }  // namespace vorel::lsp

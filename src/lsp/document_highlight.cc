@@ -109,8 +109,7 @@ support::Result<json> handle_document_highlight(const RequestContext& ctx) {
     if (!range) return support::fail("valid range");
     out.push_back(
         {{"range",
-          {{"start", {{"line", range->start.line}, {"character", range->start.character}}},
-           {"end", {{"line", range->end.line}, {"character", range->end.character}}}}},
+          write_range(*range)},
          {"kind", static_cast<int>(h.kind)}});
   }
   return out;

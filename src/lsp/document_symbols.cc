@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lsp/protocol.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -165,8 +166,7 @@ support::Result<json> lsp_range_json(const SourceRange& r, const Document& doc,
   auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
                                  r.end_point.row, r.end_point.column, doc.lines);
   if (!range) return support::fail("valid range");
-  return json{{"start", {{"line", range->start.line}, {"character", range->start.character}}},
-              {"end", {{"line", range->end.line}, {"character", range->end.character}}}};
+  return write_range(*range);
 }
 
 struct Converter {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/annotated.h"
+#include "support/test_document.h"
 
 namespace vorel::lsp {
 namespace {
@@ -14,10 +15,7 @@ using nlohmann::json;
 using testing::Annotated;
 using testing::MarkedSpan;
 
-DocumentRef parse(std::string text) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(text), 1), "test document");
-}
+DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 json request(const DocumentRef& doc, PositionEncoding encoding) {
   ServerState state = make_server_state(json::object());

@@ -194,10 +194,6 @@ MarkupKind hover_markup(const ServerState& state) {
 
 namespace {
 
-json lsp_range_json(const LspRange& r) {
-  return {{"start", {{"line", r.start.line}, {"character", r.start.character}}},
-          {"end", {{"line", r.end.line}, {"character", r.end.character}}}};
-}
 
 }  // namespace
 
@@ -225,7 +221,7 @@ support::Result<json> handle_hover(const RequestContext& ctx) {
   return json{{"contents",
                {{"kind", kind == MarkupKind::Markdown ? "markdown" : "plaintext"},
                 {"value", render_hover(hover.content, kind)}}},
-              {"range", lsp_range_json(*range)}};
+              {"range", write_range(*range)}};
 }
 
 }  // namespace vorel::lsp

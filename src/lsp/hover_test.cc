@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "support/annotated.h"
+#include "support/test_document.h"
 
 namespace vorel::lsp {
 namespace {
 
 using nlohmann::json;
 
-DocumentRef parse(std::string text) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(text), 1), "test document");
-}
+DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 support::Result<std::optional<Hover>> hover_of(const Document& doc, uint32_t offset) {
   support::Tree tree = doc.tree.copy();

@@ -150,7 +150,7 @@ support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
   auto anchor = span_to_lsp_range(encoding, a.start_point.row, a.start_point.column,
                                   a.end_point.row, a.end_point.column, doc.lines);
   if (!anchor) return support::fail("valid offset");
-  json position = {{"line", anchor->end.line}, {"character", anchor->end.character}};
+  json position = write_position(anchor->end);
 
   json part = {{"value", hint.label}};
   if (hint.location) {
@@ -161,8 +161,7 @@ support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
     part["location"] = {
         {"uri", data["uri"]},
         {"range",
-         {{"start", {{"line", range->start.line}, {"character", range->start.character}}},
-          {"end", {{"line", range->end.line}, {"character", range->end.character}}}}}};
+         write_range(*range)}};
   }
 
   json out = {{"position", position}, {"label", json::array({std::move(part)})}};

@@ -136,4 +136,12 @@ support::Result<ResolveData> read_resolve_data(const json& item) {
   return ResolveData{std::move(*uri), *version};
 }
 
+nlohmann::json write_position(const LspPosition& position) {
+  return {{"line", position.line}, {"character", position.character}};
+}
+
+nlohmann::json write_range(const LspRange& range) {
+  return {{"start", write_position(range.start)}, {"end", write_position(range.end)}};
+}
+
 }  // namespace vorel::lsp

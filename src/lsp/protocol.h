@@ -54,5 +54,7 @@ support::Result<ResolveData> read_resolve_data(const nlohmann::json& item);
 
 support::Result<LspPosition> read_position(const nlohmann::json& value);
 support::Result<LspRange> read_range(const nlohmann::json& value);
+nlohmann::json write_position(const LspPosition& position);
+nlohmann::json write_range(const LspRange& range);
 
 }  // namespace vorel::lsp

@@ -8,10 +8,6 @@ namespace {
 
 using nlohmann::json;
 
-json range_json(const LspRange& r) {
-  return {{"start", {{"line", r.start.line}, {"character", r.start.character}}},
-          {"end", {{"line", r.end.line}, {"character", r.end.character}}}};
-}
 
 support::Result<uint32_t> offset_of(const LineTable& lines, PositionEncoding encoding,
                                     LspPosition position) {
@@ -57,7 +53,7 @@ support::Result<json> handle_selection_range(const RequestContext& ctx) {
                                      r.end_point.row, r.end_point.column, doc.lines);
       if (!range) return support::fail("valid range");
       if (!first && *range == current) continue;
-      json inner{{"range", range_json(*range)}};
+      json inner{{"range", write_range(*range)}};
       if (!first) inner["parent"] = std::move(level);
       level = std::move(inner);
       current = *range;

@@ -1,5 +1,6 @@
 #include "lsp/server_diagnostics.h"
 
+#include "lsp/protocol.h"
 #include "lsp/uri.h"
 #include "support/doc_url.h"
 #include "support/rules.h"
@@ -15,8 +16,7 @@ std::optional<json> lsp_range_json(const support::SourceRange& r, PositionEncodi
   auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
                                  r.end_point.row, r.end_point.column, lines);
   if (!range) return std::nullopt;
-  return json{{"start", {{"line", range->start.line}, {"character", range->start.character}}},
-              {"end", {{"line", range->end.line}, {"character", range->end.character}}}};
+  return write_range(*range);
 }
 
 json related(std::string_view uri, const json& range, const std::string& message) {
