@@ -101,7 +101,9 @@ TEST(SemanticTokenCache, ConcurrentJobsShareIt) {
         std::string id = cache.remember(numbered(3, t));
         SharedTokens got = cache.recall(id);
         // Another job may have evicted it meanwhile, never corrupted it.
-        if (got != nullptr) EXPECT_EQ(*got, numbered(3, t));
+        if (got != nullptr) {
+          EXPECT_EQ(*got, numbered(3, t));
+        }
       }
     });
   }
