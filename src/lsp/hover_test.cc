@@ -17,7 +17,7 @@ support::Result<std::optional<Hover>> hover_of(const Document& doc, uint32_t off
   return hover_at(doc, tree, offset, support::never_cancelled());
 }
 
-// A hover in one line: the spec summary, or "type name: role" for a local.
+// A hover in one line: the language section's summary, or "type name: role" for a local.
 std::string describe(const HoverContent& content) {
   if (const auto* spec = std::get_if<SpecHover>(&content)) return std::string(spec->summary);
   const auto& ref = std::get<ReferenceHover>(content);
