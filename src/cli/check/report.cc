@@ -1,5 +1,7 @@
 #include "cli/check/report.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -29,6 +31,13 @@ std::string displayable(std::string_view text) {
 bool is_char_boundary(std::string_view text, std::size_t index) {
   if (index >= text.size()) return index == text.size();
   return (static_cast<unsigned char>(text[index]) & 0xC0) != 0x80;
+}
+
+// Start of the line holding byte `offset`. memrchr, because findings can sit
+// deep in lines of any length and std::string_view::rfind goes byte by byte.
+std::size_t line_start(std::string_view text, std::size_t offset) {
+  const void* feed = offset == 0 ? nullptr : memrchr(text.data(), '\n', offset);
+  return feed == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
 }
 
 // The ranges a full report shows, the finding's own first.
@@ -79,9 +88,8 @@ support::Result<std::string> render_full(const support::Finding& finding, const 
   std::size_t start = first->start_byte;
   if (start > source.size() || end > source.size() || start > end)
     return support::fail("valid bounds");
-  std::size_t line_feed = start == 0 ? std::string_view::npos : source.rfind('\n', start - 1);
-  start = line_feed == std::string_view::npos ? 0 : line_feed + 1;
-  line_feed = source.find('\n', end);
+  start = line_start(source, start);
+  std::size_t line_feed = source.find('\n', end);
   end = line_feed == std::string_view::npos ? source.size() : line_feed + 1;
   if (!is_char_boundary(source, start) || !is_char_boundary(source, end))
     return support::fail("valid bounds");

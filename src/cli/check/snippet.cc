@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "support/text.h"
@@ -100,16 +101,25 @@ void put(Row& row, std::size_t col, std::string_view glyph, Style style) {
   row[col] = Cell{std::string(glyph), style};
 }
 
-// Lays `text` out from column `col`; returns, for every byte offset of `text`
-// and for its end, the column where the character holding that byte starts.
-// A line feed is shown as a space: labels are single-line.
-std::vector<std::size_t> put_text(Row& row, std::size_t col, std::string_view text, Style style) {
-  std::vector<std::size_t> col_at(text.size() + 1, col);
+// Cells a character takes when laid out at column `col`. A zero-width
+// character joins the cell before it, so it takes a cell of its own only at
+// the start of a row.
+std::size_t cells_of(char32_t cp, std::size_t col) {
+  if (cp == '\t') return kTabWidth;
+  if (cp == '\n') cp = ' ';
+  int width = cell_width(displayed(cp));
+  if (width == 0) return col > 0 ? 0 : 1;
+  return static_cast<std::size_t>(width);
+}
+
+// Lays `text` out from column `col`; returns the column after it. A line
+// feed is shown as a space: labels are single-line. A zero-width character
+// joins the cell before it unless that cell lies before `row_start`.
+std::size_t put_text(Row& row, std::size_t col, std::string_view text, Style style,
+                     std::size_t row_start = 0) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t begin = pos;
     char32_t cp = support::decode_utf8(text, pos).value_or(kReplacement);
-    for (std::size_t b = begin; b < pos; ++b) col_at[b] = col;
     if (cp == '\t') {
       for (std::size_t k = 0; k < kTabWidth; ++k) put(row, col++, " ", style);
       continue;
@@ -119,22 +129,96 @@ std::vector<std::size_t> put_text(Row& row, std::size_t col, std::string_view te
     std::string glyph;
     support::append_utf8(glyph, cp);
     int width = cell_width(cp);
-    if (width == 0 && col > 0 && row.size() >= col) {
+    if (width == 0 && col > row_start && row.size() >= col) {
       row[col - 1].glyph += glyph;
       continue;
     }
     put(row, col++, glyph, style);
     if (width == 2) put(row, col++, "", style);
   }
-  col_at[text.size()] = col;
-  return col_at;
+  return col;
 }
 
 // Display width of `text` laid out as by put_text.
 std::size_t text_width(std::string_view text) {
   Row scratch;
-  return put_text(scratch, 0, text, Style::Plain).back();
+  return put_text(scratch, 0, text, Style::Plain);
 }
+
+// A walk over a source line that keeps the column put_text would reach and
+// the number of characters passed, without laying anything out. Findings sit
+// anywhere on lines of any length (a generated file, an embedded base64
+// blob), so everything before the shown window is only counted, and
+// printable ASCII, nearly all of any source, is passed eight bytes at a time.
+struct ColumnScan {
+  std::string_view text;
+  std::size_t pos = 0;
+  std::size_t col = 0;
+  std::size_t chars = 0;
+
+  /// Passes the characters that end at or before byte `offset`: a byte
+  /// inside a character has that character's column.
+  void to_offset(std::size_t offset) {
+    offset = std::min(offset, text.size());
+    while (pos < offset) {
+      pass_ascii(offset - pos);
+      if (pos < offset && !pass_char(offset)) return;
+    }
+  }
+
+  /// Passes the characters that start before column `target`.
+  void to_column(std::size_t target) {
+    while (pos < text.size() && col < target) {
+      pass_ascii(target - col);
+      if (pos < text.size() && col < target) pass_char(text.size());
+    }
+  }
+
+  /// Passes characters that would join the cell before the current column.
+  void skip_zero_width() {
+    while (pos < text.size()) {
+      std::size_t next = pos;
+      char32_t cp = support::decode_utf8(text, next).value_or(kReplacement);
+      if (cells_of(cp, col) != 0) return;
+      pos = next;
+      ++chars;
+    }
+  }
+
+ private:
+  // Passes at most `limit` printable ASCII characters, one cell each.
+  void pass_ascii(std::size_t limit) {
+    limit = std::min(limit, text.size() - pos);
+    std::size_t start = pos;
+    while (pos - start + 8 <= limit && printable8(text.data() + pos)) pos += 8;
+    while (pos - start < limit && printable(text[pos])) ++pos;
+    col += pos - start;
+    chars += pos - start;
+  }
+
+  // Passes one character unless it ends after `limit`.
+  bool pass_char(std::size_t limit) {
+    std::size_t next = pos;
+    char32_t cp = support::decode_utf8(text, next).value_or(kReplacement);
+    if (next > limit) return false;
+    col += cells_of(cp, col);
+    ++chars;
+    pos = next;
+    return true;
+  }
+
+  static bool printable(char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
+
+  // True when none of the eight bytes is a control, DEL or non-ASCII byte.
+  static bool printable8(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
+    uint64_t is_del = ((w ^ (kOnes * 0x7F)) - kOnes) & ~(w ^ (kOnes * 0x7F)) & kHighs;
+    return ((w & kHighs) | below_space | is_del) == 0;
+  }
+};
 
 // A message text (title, footer) with the same character substitutions as the
 // source; line feeds stay, since these texts may span lines.
@@ -206,20 +290,39 @@ std::size_t line_of(const std::vector<Line>& lines, std::size_t offset) {
   return it == lines.begin() ? 0 : static_cast<std::size_t>(it - lines.begin()) - 1;
 }
 
-struct LaidLine {
-  Row cells;                        // the source text, from column 0
-  std::vector<std::size_t> col_at;  // by byte offset from the line start
-  std::size_t indent = 0;           // columns of leading white space
-};
-
-LaidLine lay_out(std::string_view source, const Line& line) {
-  LaidLine laid;
-  std::string_view text = source.substr(line.start, line.end - line.start);
-  laid.col_at = put_text(laid.cells, 0, text, Style::Plain);
-  std::size_t first = text.find_first_not_of(" \t");
-  laid.indent = first == std::string_view::npos ? laid.col_at.back() : laid.col_at[first];
-  return laid;
+std::string_view text_of(std::string_view source, const Line& line) {
+  return source.substr(line.start, line.end - line.start);
 }
+
+// The display columns of chosen offsets into one line's text, found by one
+// scan that goes no further than the last of them.
+class LineColumns {
+ public:
+  LineColumns(std::string_view text, std::vector<std::size_t> offsets) : scan_{text} {
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    for (std::size_t offset : offsets) {
+      scan_.to_offset(offset);
+      columns_.emplace_back(offset, scan_.col);
+    }
+  }
+
+  /// The column of `offset`, one of those given.
+  std::size_t at(std::size_t offset) const {
+    auto it = std::lower_bound(columns_.begin(), columns_.end(), std::pair{offset, std::size_t{0}});
+    return it->second;
+  }
+
+  /// Whether the whole line takes at most `width` cells.
+  bool fits(std::size_t width) {
+    scan_.to_column(width + 1);
+    return scan_.col <= width;
+  }
+
+ private:
+  ColumnScan scan_;
+  std::vector<std::pair<std::size_t, std::size_t>> columns_;
+};
 
 // ---------------------------------------------------------------------------
 // Annotations placed on lines and columns.
@@ -245,21 +348,21 @@ std::string single_line_label(std::optional<std::string_view> label) {
   return out;
 }
 
-// The column of byte `offset`, which lies on line `line`; offsets past the
-// end of the line's text (its line feed) map to the column just after it.
-std::size_t column(const LaidLine& laid, const Line& line, std::size_t offset) {
-  std::size_t rel = std::min(offset, line.end) - line.start;
-  return laid.col_at[rel];
+// Offset of byte `offset` of the snippet from the start of `line`, which
+// holds it; offsets past the line's text (its line feed) count as its end.
+std::size_t offset_in(const Line& line, std::size_t offset) {
+  return std::clamp(offset, line.start, line.end) - line.start;
 }
 
-// Display column of the last character of a range ending at `end` on `line`.
-std::size_t last_char_column(std::string_view source, const LaidLine& laid, const Line& line,
-                             std::size_t end) {
+// Offset in `line` of the last character of a range ending at `end`; none
+// when the range ends before the line's text, which puts it at column 0.
+std::optional<std::size_t> last_char_offset(std::string_view source, const Line& line,
+                                            std::size_t end) {
   std::size_t e = std::min(end, line.end);
-  if (e <= line.start) return 0;
+  if (e <= line.start) return std::nullopt;
   std::size_t b = e - 1;
   while (b > line.start && (static_cast<unsigned char>(source[b]) & 0xC0) == 0x80) --b;
-  return column(laid, line, b);
+  return b - line.start;
 }
 
 // Lines of a multi-line marked range that are shown: as rustc, the first four
@@ -311,50 +414,28 @@ std::size_t assign_depths(std::vector<Placed>& placed) {
 // Rows of one source line: the text, then single-line markers and labels,
 // then the openings of multi-line ranges, then their closings.
 
-// The horizontal window over a long line: text columns from `left` on are
-// shown, at most `budget` cells of them, with `...` where text is cut off.
-struct Clip {
-  std::size_t left = 0;
-  std::size_t budget = std::numeric_limits<std::size_t>::max();
+// The horizontal window over a line: text columns from `left` on are shown
+// after `lead` cells of `...`, at most `room` of them. Rows are drawn in the
+// window's cells, so that a long line costs only what is shown of it.
+struct Window {
+  static constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
-  bool active() const { return budget != std::numeric_limits<std::size_t>::max(); }
+  std::size_t gutter = 0;  // cells before the text, for the rules of multi-line ranges
+  std::size_t left = 0;
+  std::size_t lead = 0;
+  std::size_t room = kWhole;
+
+  bool cut() const { return room != kWhole; }
+  /// The cell of text column `col`; columns past the window are drawn at its edge.
+  std::size_t cell(std::size_t col) const { return gutter + lead + std::min(col - std::min(col, left), room - 1); }
+  /// The cell after a range that ends before text column `col`.
+  std::size_t cell_end(std::size_t col) const { return gutter + lead + std::min(col - std::min(col, left), room); }
 };
 
 constexpr std::size_t kMaxWidth = 140;    // of a whole row, as annotate-snippets' default
 constexpr std::size_t kMinBudget = 40;    // text cells kept however deep the gutters are
 constexpr std::size_t kLeadContext = 16;  // cells shown before the leftmost marker
 constexpr std::string_view kCut = "...";
-
-// The window of one line, chosen from the markers on it: from column 0 when
-// they all fit, else starting a little before the leftmost one. Each line
-// gets its own, since marks never align across lines.
-Clip choose_clip(std::string_view source, const Line& line, const LaidLine& laid,
-                 const std::vector<Placed>& placed, std::size_t l, std::size_t budget) {
-  Clip clip;
-  if (laid.col_at.back() <= budget) return clip;
-  clip.budget = budget;
-  std::size_t lo = std::numeric_limits<std::size_t>::max(), hi = 0;
-  auto cover = [&](std::size_t from, std::size_t to) {
-    lo = std::min(lo, from);
-    hi = std::max(hi, std::max(to, from + 1));
-  };
-  for (const auto& a : placed) {
-    if (!a.marked()) continue;
-    if (a.start_line == l) {
-      std::size_t start = column(laid, line, a.start_byte);
-      cover(start, a.multi_line() ? start + 1 : column(laid, line, a.end_byte));
-    }
-    if (a.multi_line() && a.end_line == l) {
-      std::size_t last = last_char_column(source, laid, line, a.end_byte);
-      cover(last, last + 1);
-    }
-  }
-  if (lo == std::numeric_limits<std::size_t>::max() || hi + kCut.size() <= budget) return clip;
-  std::size_t room = budget - 2 * kCut.size();
-  std::size_t slack = hi - lo < room ? room - (hi - lo) : 0;
-  clip.left = lo - std::min({lo, slack, kLeadContext});
-  return clip;
-}
 
 class LineRenderer {
  public:
@@ -364,11 +445,12 @@ class LineRenderer {
 
   std::vector<Row> render(std::size_t l) const {
     const Line& line = lines_[l];
-    LaidLine laid = lay_out(source_, line);
-    std::vector<Row> rows(1);
-    for (std::size_t c = 0; c < laid.cells.size(); ++c) put_cell(rows[0], gutter_ + c, laid.cells[c]);
+    LineColumns columns = columns_of(l);
+    Window window = choose_window(columns, l);
+    std::vector<Row> rows;
+    rows.push_back(text_row(text_of(source_, line), window));
 
-    add_single_line_rows(rows, l, laid);
+    add_single_line_rows(rows, l, columns, window);
 
     std::vector<const Placed*> opening, closing;
     for (const auto& a : placed_) {
@@ -385,14 +467,14 @@ class LineRenderer {
     for (const Placed* a : opening) {
       open_row[index(a)] = rows.size();
       Row& row = rows.emplace_back();
-      std::size_t target = gutter_ + column(laid, line, a->start_byte);
+      std::size_t target = window.cell(start_column(columns, *a));
       for (std::size_t c = vertical(*a) + 1; c < target; ++c) put(row, c, "_", a->style());
       put(row, target, a->marker(), a->style());
     }
     for (const Placed* a : closing) {
       close_row[index(a)] = rows.size();
       Row& row = rows.emplace_back();
-      std::size_t target = gutter_ + last_char_column(source_, laid, line, a->end_byte);
+      std::size_t target = window.cell(last_column(columns, *a));
       put(row, vertical(*a), "|", a->style());
       for (std::size_t c = vertical(*a) + 1; c < target; ++c) put(row, c, "_", a->style());
       put(row, target, a->marker(), a->style());
@@ -415,8 +497,6 @@ class LineRenderer {
       for (std::size_t r = first; r <= last && r < rows.size(); ++r)
         put_under(rows[r], vertical(a), "|", a.style());
     }
-    Clip clip = choose_clip(source_, line, laid, placed_, l, budget_);
-    if (clip.active()) apply_clip(rows, clip, laid.col_at.back());
     return rows;
   }
 
@@ -433,30 +513,110 @@ class LineRenderer {
   std::size_t index(const Placed* a) const { return static_cast<std::size_t>(a - placed_.data()); }
   static std::size_t vertical(const Placed& a) { return 2 * (a.depth - 1); }
 
-  static void put_cell(Row& row, std::size_t col, const Cell& cell) {
-    if (row.size() <= col) row.resize(col + 1);
-    row[col] = cell;
-  }
   // Draws a rule only where the row is still blank (connectors drawn earlier win).
   static void put_under(Row& row, std::size_t col, std::string_view glyph, Style style) {
     if (col < row.size() && row[col].glyph != " ") return;
     put(row, col, glyph, style);
   }
 
+  // The columns of line `l` that its markers need.
+  LineColumns columns_of(std::size_t l) const {
+    const Line& line = lines_[l];
+    std::vector<std::size_t> offsets;
+    for (const auto& a : placed_) {
+      if (!a.marked()) continue;
+      if (a.start_line == l) {
+        offsets.push_back(offset_in(line, a.start_byte));
+        if (!a.multi_line()) offsets.push_back(offset_in(line, a.end_byte));
+      }
+      if (a.multi_line() && a.end_line == l)
+        if (auto last = last_char_offset(source_, line, a.end_byte)) offsets.push_back(*last);
+    }
+    return LineColumns(text_of(source_, line), std::move(offsets));
+  }
+
+  std::size_t start_column(const LineColumns& columns, const Placed& a) const {
+    return columns.at(offset_in(lines_[a.start_line], a.start_byte));
+  }
+  std::size_t end_column(const LineColumns& columns, const Placed& a) const {
+    return columns.at(offset_in(lines_[a.start_line], a.end_byte));
+  }
+  std::size_t last_column(const LineColumns& columns, const Placed& a) const {
+    auto last = last_char_offset(source_, lines_[a.end_line], a.end_byte);
+    return last ? columns.at(*last) : 0;
+  }
+
+  // The window of line `l`, chosen from the markers on it: from column 0 when
+  // they all fit, else starting a little before the leftmost one. Each line
+  // gets its own, since marks never align across lines.
+  Window choose_window(LineColumns& columns, std::size_t l) const {
+    Window window{.gutter = gutter_};
+    if (columns.fits(budget_)) return window;
+    window.room = budget_;
+    std::size_t lo = std::numeric_limits<std::size_t>::max(), hi = 0;
+    auto cover = [&](std::size_t from, std::size_t to) {
+      lo = std::min(lo, from);
+      hi = std::max(hi, std::max(to, from + 1));
+    };
+    for (const auto& a : placed_) {
+      if (!a.marked()) continue;
+      if (a.start_line == l) {
+        std::size_t start = start_column(columns, a);
+        cover(start, a.multi_line() ? start + 1 : end_column(columns, a));
+      }
+      if (a.multi_line() && a.end_line == l) {
+        std::size_t last = last_column(columns, a);
+        cover(last, last + 1);
+      }
+    }
+    if (lo == std::numeric_limits<std::size_t>::max() || hi + kCut.size() <= budget_) return window;
+    std::size_t room = budget_ - 2 * kCut.size();
+    std::size_t slack = hi - lo < room ? room - (hi - lo) : 0;
+    window.left = lo - std::min({lo, slack, kLeadContext});
+    window.lead = window.left > 0 ? kCut.size() : 0;
+    window.room = budget_ - window.lead;
+    return window;
+  }
+
+  // The source row: the text in the window, with `...` where it is cut off.
+  // Only the window is laid out; what lies before it is merely counted.
+  static Row text_row(std::string_view text, const Window& window) {
+    Row row(window.gutter);
+    ColumnScan from{text};
+    from.to_column(window.left);
+    // Marks that belong to a character left of the window go with it.
+    if (window.left > 0) from.skip_zero_width();
+    ColumnScan to = from;
+    if (window.cut()) to.to_column(window.left + window.room + 1);
+    else to.pos = text.size();
+    std::size_t first = window.gutter + window.lead + (from.col - window.left);
+    // Cells of a character cut in half by the left edge are blank.
+    row.resize(first);
+    for (std::size_t k = 0; k < window.lead; ++k) row[window.gutter + k] = Cell{".", Style::Frame};
+    put_text(row, first, text.substr(from.pos, to.pos - from.pos), Style::Plain, first);
+    if (window.cut() && to.col > window.left + window.room) {
+      std::size_t keep = window.gutter + window.lead + window.room - kCut.size();
+      if (row[keep].glyph.empty()) row[keep - 1] = Cell{};  // half a wide character
+      row.resize(keep);
+      for (std::size_t k = 0; k < kCut.size(); ++k) row.push_back(Cell{".", Style::Frame});
+    }
+    return row;
+  }
+
   // Markers of the ranges within this line; the rightmost label goes on the
   // marker row when nothing extends past it, the others hang below on `|`
   // stems, nearer rows for labels further right, as rustc does.
-  void add_single_line_rows(std::vector<Row>& rows, std::size_t l, const LaidLine& laid) const {
-    const Line& line = lines_[l];
+  void add_single_line_rows(std::vector<Row>& rows, std::size_t l, const LineColumns& columns,
+                            const Window& window) const {
     struct Span {
       const Placed* a;
-      std::size_t start, end;
+      std::size_t start, end;  // cells
     };
     std::vector<Span> spans;
     for (const auto& a : placed_) {
       if (!a.marked() || a.multi_line() || a.start_line != l) continue;
-      std::size_t start = column(laid, line, a.start_byte);
-      std::size_t end = std::max(column(laid, line, a.end_byte), start + 1);
+      std::size_t start = window.cell(start_column(columns, a));
+      std::size_t end = std::max(window.cell_end(end_column(columns, a)), start + 1);
       spans.push_back({&a, start, end});
     }
     if (spans.empty()) return;
@@ -467,7 +627,7 @@ class LineRenderer {
     for (AnnotationKind kind : {AnnotationKind::Context, AnnotationKind::Primary})
       for (const Span& s : spans)
         if (s.a->kind == kind)
-          for (std::size_t c = s.start; c < s.end; ++c) put(markers, gutter_ + c, s.a->marker(), s.a->style());
+          for (std::size_t c = s.start; c < s.end; ++c) put(markers, c, s.a->marker(), s.a->style());
 
     std::stable_sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) {
       return x.start != y.start ? x.start > y.start : x.end > y.end;
@@ -480,46 +640,13 @@ class LineRenderer {
       const Span& s = spans[i];
       if (s.a->label.empty()) continue;
       if (i == 0 && s.end == max_end) {
-        put_text(rows[marker_row], gutter_ + s.end + 1, s.a->label, s.a->style());
+        put_text(rows[marker_row], s.end + 1, s.a->label, s.a->style());
         continue;
       }
       ++hanging;
       while (rows.size() < marker_row + hanging + 2) rows.emplace_back();
-      for (std::size_t r = 1; r <= hanging; ++r)
-        put(rows[marker_row + r], gutter_ + s.start, "|", s.a->style());
-      put_text(rows[marker_row + hanging + 1], gutter_ + s.start, s.a->label, s.a->style());
-    }
-  }
-
-  // Moves the text columns of every row into the clip window. The source row
-  // gets `...` where it is cut; a connector rule runs on through the cut.
-  void apply_clip(std::vector<Row>& rows, const Clip& clip, std::size_t text_width) const {
-    std::size_t lead = clip.left > 0 ? kCut.size() : 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      Row& row = rows[r];
-      if (row.size() <= gutter_) continue;
-      Row out(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(gutter_));
-      Cell filler;
-      std::size_t cut_at = gutter_ + clip.left;
-      if (r > 0 && clip.left > 0 && cut_at - 1 < row.size() && row[cut_at - 1].glyph == "_")
-        filler = row[cut_at - 1];
-      out.resize(gutter_ + lead, filler);
-      if (cut_at < row.size()) out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(cut_at), row.end());
-      // Half a wide character at either edge is shown as a blank.
-      if (out.size() > gutter_ + lead && out[gutter_ + lead].glyph.empty()) out[gutter_ + lead] = Cell{};
-      if (r != 0) {
-        row = std::move(out);
-        continue;
-      }
-      for (std::size_t k = 0; k < lead; ++k) out[gutter_ + k] = Cell{".", Style::Frame};
-      std::size_t shown = text_width > clip.left ? text_width - clip.left : 0;
-      if (lead + shown > clip.budget) {
-        std::size_t keep = gutter_ + clip.budget - kCut.size();
-        if (out[keep].glyph.empty()) out[keep - 1] = Cell{};
-        out.resize(keep);
-        for (std::size_t k = 0; k < kCut.size(); ++k) out.push_back(Cell{".", Style::Frame});
-      }
-      row = std::move(out);
+      for (std::size_t r = 1; r <= hanging; ++r) put(rows[marker_row + r], s.start, "|", s.a->style());
+      put_text(rows[marker_row + hanging + 1], s.start, s.a->label, s.a->style());
     }
   }
 
@@ -624,8 +751,11 @@ std::size_t place_annotations(const Snippet& snippet, const std::vector<Line>& l
   for (auto& a : placed) {
     if (a.depth == 0) continue;
     const Line& line = lines[a.start_line];
-    LaidLine laid = lay_out(source, line);
-    a.slash = column(laid, line, a.start_byte) <= laid.indent;
+    std::string_view text = text_of(source, line);
+    std::size_t indent = std::min(text.find_first_not_of(" \t"), text.size());
+    std::size_t start = offset_in(line, a.start_byte);
+    LineColumns columns(text, {start, indent});
+    a.slash = columns.at(start) <= columns.at(indent);
   }
   return max_depth;
 }
@@ -659,11 +789,10 @@ void append_origin(std::string& out, const Message& message, const std::vector<L
   if (primary != nullptr) {
     // Columns count characters from 1, as rustc's do.
     const Line& line = lines[primary->start_line];
-    std::size_t chars = 1;
-    for (std::size_t pos = line.start; pos < std::min(primary->start_byte, line.end);) {
-      support::decode_utf8(snippet.source, pos);
-      ++chars;
-    }
+    ColumnScan scan{text_of(snippet.source, line)};
+    std::size_t offset = offset_in(line, primary->start_byte);
+    scan.to_offset(offset);
+    std::size_t chars = scan.chars + (scan.pos < offset ? 2 : 1);
     if (snippet.origin) out += ':';
     out += std::to_string(snippet.first_line + primary->start_line) + ":" + std::to_string(chars);
   }

@@ -152,21 +152,39 @@ TEST(SnippetTest, Layouts) {
 
 TEST(SnippetTest, LongLinesAreCutAroundTheMarkers) {
   const std::string x(200, 'x');
+  std::string wide;  // 150 characters of two cells each
+  for (int i = 0; i < 150; ++i) wide += "\u4e2d";
   struct Case {
     const char* what;
-    std::string source, needle, expected;
+    std::string source, needle;
+    std::size_t length;  // of the marked range; 0: the needle's
+    std::string expected;
   };
   const Case cases[] = {
-      {"marker at the start: the tail is cut", "int Bad = \"" + x + "\";\n", "Bad",
+      {"marker at the start: the tail is cut", "int Bad = \"" + x + "\";\n", "Bad", 0,
        "error[r]: t\n --> F.java:1:5\n  |\n1 | int Bad = \"" + std::string(122, 'x') +
            "...\n  |     ^^^\n"},
       {"marker at the end: the head is cut, a little context kept", "s = \"" + x + "\"; int Bad;\n",
-       "Bad",
+       "Bad", 0,
        "error[r]: t\n --> F.java:1:213\n  |\n1 | ...xxxxxxxxx\"; int Bad;\n  |                    ^^^\n"},
+      {"marker deep in a very long line: both ends are cut",
+       "s = \"" + std::string(100000, 'x') + " Bad " + std::string(100000, 'y') + "\";\n", "Bad", 0,
+       "error[r]: t\n --> F.java:1:100007\n  |\n1 | ..." + std::string(15, 'x') + " Bad " +
+           std::string(110, 'y') + "...\n  |                    ^^^\n"},
+      {"the cut falls inside a wide character: its shown half is blank",
+       "s = \"" + wide + "\"; int Bad;\n", "Bad", 0,
+       "error[r]: t\n --> F.java:1:163\n  |\n1 | ... \u4e2d\u4e2d\u4e2d\u4e2d\"; int Bad;\n"
+       "  |                    ^^^\n"},
+      {"a range wider than the window: its markers stop at the cut", "int Bad = \"" + x + x + "\";\n",
+       "Bad", 250,
+       "error[r]: t\n --> F.java:1:5\n  |\n1 | ...Bad = \"" + std::string(123, 'x') + "...\n  |    " +
+           std::string(133, '^') + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string text = plain(message(c.source, 1, {at(c.source, c.needle, P)}));
+    Annotation mark = at(c.source, c.needle, P);
+    if (c.length > 0) mark.end = mark.start + c.length;
+    std::string text = plain(message(c.source, 1, {mark}));
     EXPECT_EQ(text, c.expected);
     for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
       EXPECT_LE(nl - start, 140u);
