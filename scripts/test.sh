@@ -17,11 +17,11 @@ flags=()
 case "${1:-}" in
   --sanitize)
     build=build-asan
-    flags=(-DVOREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    flags=(-DVOREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize)
     ;;
   --tsan)
     build=build-tsan
-    flags=(-DVOREL_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    flags=(-DVOREL_TSAN=ON -DCMAKE_BUILD_TYPE=Sanitize)
     ;;
 esac
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
