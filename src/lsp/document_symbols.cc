@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lsp/protocol.h"
+#include "support/anchors.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -106,27 +107,33 @@ support::Result<DocumentOutline> document_symbols(const Document& doc,
                                                   const support::CancelFlag& cancel) {
   const SymbolsQuery& q = symbols_query();
   support::Tree tree = doc.tree.copy();
-  support::QueryRun run(*q.query, tree.root(), doc.text, {.cancel = &cancel});
+  // Declarations are few among a file's nodes: running the query at each of
+  // them alone costs a fraction of a cursor walking the whole tree.
+  const std::vector<uint8_t> every_pattern(q.query->pattern_count(), 1);
+  support::MatchList matches =
+      support::run_anchored(*q.query, support::start_table(support::QueryId::DocumentSymbols), tree,
+                            doc.text, every_pattern, {.cancel = &cancel});
   DocumentOutline out;
   std::vector<OpenAncestor> open;
-  while (auto m = run.next_match()) {
-    auto range_node = m->capture(q.range);
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const support::Match m = matches.match(i);
+    auto range_node = m.capture(q.range);
     if (!range_node) return support::fail("range capture should exist");
     SourceRange range = support::node_range(*range_node);
     while (!open.empty() && open.back().end_byte <= range.start_byte) open.pop_back();
 
-    auto selection_node = m->capture(q.selection);
+    auto selection_node = m.capture(q.selection);
     if (!selection_node) return support::fail("selection capture should exist");
     auto selection_text = checked_text(*selection_node, doc.text);
     if (!selection_text) return tl::make_unexpected(std::move(selection_text.error()));
 
     SymbolRecord record;
-    record.kind = q.kinds[m->pattern];
+    record.kind = q.kinds[m.pattern];
     record.name = *selection_text;
     record.range = range;
     record.selection = support::node_range(*selection_node);
     bool named_piece_seen = false;
-    for (const TSQueryCapture& c : m->captures) {
+    for (const TSQueryCapture& c : m.captures) {
       if (c.index == q.marker) {
         record.deprecated |= support::node_text(c.node, doc.text) == "Deprecated";
       } else if (c.index == q.signature) {
