@@ -427,9 +427,11 @@ struct Window {
 
   bool cut() const { return room != kWhole; }
   /// The cell of text column `col`; columns past the window are drawn at its edge.
-  std::size_t cell(std::size_t col) const { return gutter + lead + std::min(col - std::min(col, left), room - 1); }
+  std::size_t cell(std::size_t col) const { return gutter + lead + std::min(shift(col), room - 1); }
   /// The cell after a range that ends before text column `col`.
-  std::size_t cell_end(std::size_t col) const { return gutter + lead + std::min(col - std::min(col, left), room); }
+  std::size_t cell_end(std::size_t col) const { return gutter + lead + std::min(shift(col), room); }
+  /// Text column `col` counted from the window's left edge.
+  std::size_t shift(std::size_t col) const { return col > left ? col - left : 0; }
 };
 
 constexpr std::size_t kMaxWidth = 140;    // of a whole row, as annotate-snippets' default
