@@ -172,7 +172,7 @@ void BM_Hover(benchmark::State& state) {
 void BM_HoverLocalsTable(benchmark::State& state) {
   measure(state, [&](const lsp::DocumentRef& ref) -> support::Result<json> {
     support::Tree tree = ref->tree.copy();
-    auto locals = lsp::build_locals(tree.root(), ref->text, support::never_cancelled());
+    auto locals = lsp::build_locals(tree, ref->text, support::never_cancelled());
     if (!locals) return support::fail(std::move(locals.error()));
     return json(locals->name_count());
   });

@@ -122,7 +122,7 @@ support::Result<json> handle_definition(const RequestContext& ctx) {
   if (!params) return support::fail(std::move(params.error()));
   const Document& doc = *ctx.document;
   support::Tree tree = doc.tree.copy();
-  auto locals = build_locals(tree.root(), doc.text, ctx.cancel);
+  auto locals = build_locals(tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, params->position);
   if (!offset) return support::fail(std::move(offset.error()));

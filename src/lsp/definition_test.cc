@@ -20,7 +20,7 @@ DocumentRef parse(std::string code) {
 }
 
 std::optional<DefinitionLink> definition_at(const Document& doc, uint32_t offset) {
-  auto locals = build_locals(doc.tree.root(), doc.text, support::never_cancelled());
+  auto locals = build_locals(doc.tree, doc.text, support::never_cancelled());
   EXPECT_TRUE(locals) << locals.error().joined();
   auto link = find_definition(doc.tree.root(), doc.text, *locals, offset,
                               support::never_cancelled());

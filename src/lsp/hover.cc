@@ -129,7 +129,7 @@ support::Result<std::optional<Hover>> hover_at(const Document& doc, const suppor
         // The locals table is built for the first name under the cursor
         // only: it takes a query over the whole document, which a keyword
         // hover has no use for.
-        if (!locals) locals.emplace(build_locals(tree.root(), doc.text, cancel));
+        if (!locals) locals.emplace(build_locals(tree, doc.text, cancel));
         if (!*locals) return support::fail(locals->error());
         const LocalDefinition* local = (*locals)->resolve(text, range.start_byte);
         // A name that is no local here (a member, a type) leaves the best

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "support/anchors.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
@@ -144,25 +145,32 @@ void LocalsTable::add(std::string_view name, LocalDefinition definition) {
   it->second.push_back(std::move(definition));
 }
 
-support::Result<LocalsTable> build_locals(TSNode root, std::string_view text,
+support::Result<LocalsTable> build_locals(const support::Tree& tree, std::string_view text,
                                           const support::CancelFlag& cancel) {
   const LocalsQuery& q = locals_query();
+  TSNode root = tree.root();
   LocalsTable table;
-  support::QueryRun run(*q.query, root, text, {.cancel = &cancel});
-  while (auto m = run.next_match()) {
-    auto definition = m->capture(q.definition);
+  // Every pattern begins at a declaration or the block holding one, so the
+  // query runs at those nodes alone rather than a cursor walking every node.
+  const std::vector<uint8_t> every_pattern(q.query->pattern_count(), 1);
+  support::MatchList matches = support::run_anchored(
+      *q.query, support::start_table(support::QueryId::Locals), tree, text, every_pattern,
+      {.cancel = &cancel});
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const support::Match m = matches.match(i);
+    auto definition = m.capture(q.definition);
     if (!definition) return support::fail("definition capture should exist");
-    auto start = m->capture(q.start);
+    auto start = m.capture(q.start);
     if (!start) return support::fail("start capture should exist");
-    auto end = m->capture(q.end);
+    auto end = m.capture(q.end);
     if (!end) return support::fail("end capture should exist");
-    const LocalPattern& pattern = q.patterns[m->pattern];
+    const LocalPattern& pattern = q.patterns[m.pattern];
 
     if (pattern.flow) {
       if (auto scope = innermost_flow_scope(root, *definition)) start = end = scope;
     }
     LocalDefinition local;
-    if (q.type) local.type = m->capture(*q.type);
+    if (q.type) local.type = m.capture(*q.type);
     local.definition = support::node_range(*definition);
     support::SourceRange start_range = support::node_range(*start);
     support::SourceRange end_range = support::node_range(*end);

@@ -72,11 +72,11 @@ class LocalsTable {
   std::unordered_map<std::string, std::vector<LocalDefinition>, NameHash, std::equal_to<>> names_;
 };
 
-/// Runs the locals query over the tree rooted at `root` with source `text`.
+/// Runs the locals query over `tree` with source `text`.
 /// Fails on a pattern without its definition, start or end capture, on a name
 /// that is not valid UTF-8, and with "cancelled" when `cancel` was set during
-/// the run. `root`'s tree must outlive the table (see LocalDefinition::type).
-support::Result<LocalsTable> build_locals(TSNode root, std::string_view text,
+/// the run. `tree` must outlive the table (see LocalDefinition::type).
+support::Result<LocalsTable> build_locals(const support::Tree& tree, std::string_view text,
                                           const support::CancelFlag& cancel);
 
 /// The text of the local's declared type, or none when it has no type node.

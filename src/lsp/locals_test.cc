@@ -82,7 +82,7 @@ TEST(Locals, UsesResolveToTheDeclarationInScope) {
     SCOPED_TRACE(marked);
     Annotated src(marked);
     DocumentRef doc = parse(src.code());
-    auto table = build_locals(doc->tree.root(), doc->text, support::never_cancelled());
+    auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
     ASSERT_TRUE(table) << table.error().joined();
     for (const auto& use : src.points()) {
       std::string_view rest = std::string_view(src.code()).substr(use.start);
@@ -127,7 +127,7 @@ TEST(Locals, ScopeSpansFollowTheDeclarationKind) {
     SCOPED_TRACE(c.marked);
     Annotated src(c.marked);
     DocumentRef doc = parse(src.code());
-    auto table = build_locals(doc->tree.root(), doc->text, support::never_cancelled());
+    auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
     ASSERT_TRUE(table) << table.error().joined();
     auto defs = table->definitions(c.name);
     ASSERT_EQ(defs.size(), 1u);
@@ -155,7 +155,7 @@ TEST(Locals, KeepsTheDeclaredTypeNode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     DocumentRef doc = parse(c.code);
-    auto table = build_locals(doc->tree.root(), doc->text, support::never_cancelled());
+    auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
     ASSERT_TRUE(table) << table.error().joined();
     auto defs = table->definitions(c.name);
     ASSERT_EQ(defs.size(), 1u);
@@ -170,7 +170,7 @@ TEST(Locals, KeepsTheDeclaredTypeNode) {
 
 TEST(Locals, NamesAreExactBytes) {
   DocumentRef doc = parse("class A { void f(int größe, int Größe) { g(größe); } }");
-  auto table = build_locals(doc->tree.root(), doc->text, support::never_cancelled());
+  auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
   ASSERT_TRUE(table) << table.error().joined();
   EXPECT_EQ(table->name_count(), 2u);
   uint32_t use = static_cast<uint32_t>(doc->text.rfind("größe"));
@@ -183,7 +183,7 @@ TEST(Locals, NamesAreExactBytes) {
 TEST(Locals, CancelledBuildFails) {
   DocumentRef doc = parse("class A { void f(int x) { int y = x; } }");
   support::CancelFlag cancel{true};
-  auto table = build_locals(doc->tree.root(), doc->text, cancel);
+  auto table = build_locals(doc->tree, doc->text, cancel);
   ASSERT_FALSE(table);
   EXPECT_EQ(table.error().message(), "cancelled");
 }

@@ -96,7 +96,7 @@ support::Result<TokenList> document_tokens(const RequestContext& ctx,
                                            std::optional<support::ByteRange> span) {
   const Document& doc = *ctx.document;
   support::Tree tree = doc.tree.copy();
-  auto locals = build_locals(tree.root(), doc.text, ctx.cancel);
+  auto locals = build_locals(tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
   return semantic_tokens(doc, tree.root(), *locals, ctx.state.encoding, span, ctx.cancel);
 }

@@ -21,7 +21,7 @@ DocumentRef parse(std::string code, int32_t version = 1) {
 
 support::Result<TokenList> tokens_of(const Document& doc, PositionEncoding encoding,
                                      std::optional<support::ByteRange> span = std::nullopt) {
-  auto locals = build_locals(doc.tree.root(), doc.text, support::never_cancelled());
+  auto locals = build_locals(doc.tree, doc.text, support::never_cancelled());
   if (!locals) return support::fail(std::move(locals.error()));
   return semantic_tokens(doc, doc.tree.root(), *locals, encoding, span,
                          support::never_cancelled());
