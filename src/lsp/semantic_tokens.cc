@@ -6,6 +6,7 @@
 
 #include "lsp/capabilities.h"
 #include "lsp/protocol.h"
+#include "support/anchors.h"
 
 namespace vorel::lsp {
 
@@ -98,7 +99,7 @@ support::Result<TokenList> document_tokens(const RequestContext& ctx,
   support::Tree tree = doc.tree.copy();
   auto locals = build_locals(tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
-  return semantic_tokens(doc, tree.root(), *locals, ctx.state.encoding, span, ctx.cancel);
+  return semantic_tokens(doc, tree, *locals, ctx.state.encoding, span, ctx.cancel);
 }
 
 support::Result<SemanticTokenCache*> cache_of(const RequestContext& ctx) {
@@ -216,22 +217,48 @@ class TokenBuilder {
 
 }  // namespace
 
-support::Result<TokenList> semantic_tokens(const Document& doc, TSNode root,
+support::Result<TokenList> semantic_tokens(const Document& doc, const support::Tree& tree,
                                            const LocalsTable& locals, PositionEncoding encoding,
                                            std::optional<support::ByteRange> span,
                                            const support::CancelFlag& cancel) {
   const TokensQuery& q = tokens_query();
   TokenBuilder builder(doc, locals, encoding, q);
-  support::QueryRun run(*q.query, root, doc.text, {.range = span, .cancel = &cancel});
-  while (auto capture = run.next_capture()) {
-    if (capture->capture_index >= capture->match.captures.size())
-      return support::fail("valid capture id");
-    if (capture->capture_id() != q.range) continue;
-    TSNode node = capture->node();
-    if (span && (ts_node_start_byte(node) > span->end || ts_node_end_byte(node) < span->start))
-      continue;
-    if (auto r = builder.add(node, capture->match.pattern); !r)
-      return support::fail(std::move(r.error()));
+  if (!span) {
+    // The whole file: the query runs only at the nodes where its patterns
+    // begin, and the captures are put in start order afterwards (the builder
+    // orders those of one byte itself).
+    const std::vector<uint8_t> every_pattern(q.query->pattern_count(), 1);
+    support::MatchList matches = support::run_anchored(
+        *q.query, support::start_table(support::QueryId::SemanticTokens), tree, doc.text,
+        every_pattern, {.cancel = &cancel});
+    struct Capture {
+      uint32_t start_byte;
+      uint32_t pattern;
+      TSNode node;
+    };
+    std::vector<Capture> captures;
+    captures.reserve(matches.size());
+    for (size_t i = 0; i < matches.size(); ++i) {
+      const support::Match m = matches.match(i);
+      for (const TSQueryCapture& c : m.captures)
+        if (c.index == q.range) captures.push_back({ts_node_start_byte(c.node), m.pattern, c.node});
+    }
+    std::stable_sort(captures.begin(), captures.end(), [](const Capture& a, const Capture& b) {
+      return a.start_byte < b.start_byte;
+    });
+    for (const Capture& c : captures)
+      if (auto r = builder.add(c.node, c.pattern); !r) return support::fail(std::move(r.error()));
+  } else {
+    support::QueryRun run(*q.query, tree.root(), doc.text, {.range = span, .cancel = &cancel});
+    while (auto capture = run.next_capture()) {
+      if (capture->capture_index >= capture->match.captures.size())
+        return support::fail("valid capture id");
+      if (capture->capture_id() != q.range) continue;
+      TSNode node = capture->node();
+      if (ts_node_start_byte(node) > span->end || ts_node_end_byte(node) < span->start) continue;
+      if (auto r = builder.add(node, capture->match.pattern); !r)
+        return support::fail(std::move(r.error()));
+    }
   }
   if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
   return std::move(builder).finish();

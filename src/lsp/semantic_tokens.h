@@ -22,10 +22,10 @@
 
 namespace vorel::lsp {
 
-/// The tokens of the tree rooted at `root` (a copy of `doc`'s tree), or of
-/// the nodes touching `span` when given. Nodes that span several lines are
-/// left out: a token cannot cross a line end.
-support::Result<TokenList> semantic_tokens(const Document& doc, TSNode root,
+/// The tokens of `tree` (a copy of `doc`'s tree), or of the nodes touching
+/// `span` when given. Nodes that span several lines are left out: a token
+/// cannot cross a line end.
+support::Result<TokenList> semantic_tokens(const Document& doc, const support::Tree& tree,
                                            const LocalsTable& locals, PositionEncoding encoding,
                                            std::optional<support::ByteRange> span,
                                            const support::CancelFlag& cancel);

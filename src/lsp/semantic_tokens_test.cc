@@ -23,7 +23,7 @@ support::Result<TokenList> tokens_of(const Document& doc, PositionEncoding encod
                                      std::optional<support::ByteRange> span = std::nullopt) {
   auto locals = build_locals(doc.tree, doc.text, support::never_cancelled());
   if (!locals) return support::fail(std::move(locals.error()));
-  return semantic_tokens(doc, doc.tree.root(), *locals, encoding, span,
+  return semantic_tokens(doc, doc.tree, *locals, encoding, span,
                          support::never_cancelled());
 }
 
