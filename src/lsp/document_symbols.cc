@@ -109,10 +109,8 @@ support::Result<DocumentOutline> document_symbols(const Document& doc,
   support::Tree tree = doc.tree.copy();
   // Declarations are few among a file's nodes: running the query at each of
   // them alone costs a fraction of a cursor walking the whole tree.
-  const std::vector<uint8_t> every_pattern(q.query->pattern_count(), 1);
   support::MatchList matches =
-      support::run_anchored(*q.query, support::start_table(support::QueryId::DocumentSymbols), tree,
-                            doc.text, every_pattern, {.cancel = &cancel});
+      support::run_anchored(support::QueryId::DocumentSymbols, tree, doc.text, {.cancel = &cancel});
   DocumentOutline out;
   std::vector<OpenAncestor> open;
   for (size_t i = 0; i < matches.size(); ++i) {

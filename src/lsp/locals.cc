@@ -152,10 +152,8 @@ support::Result<LocalsTable> build_locals(const support::Tree& tree, std::string
   LocalsTable table;
   // Every pattern begins at a declaration or the block holding one, so the
   // query runs at those nodes alone rather than a cursor walking every node.
-  const std::vector<uint8_t> every_pattern(q.query->pattern_count(), 1);
-  support::MatchList matches = support::run_anchored(
-      *q.query, support::start_table(support::QueryId::Locals), tree, text, every_pattern,
-      {.cancel = &cancel});
+  support::MatchList matches =
+      support::run_anchored(support::QueryId::Locals, tree, text, {.cancel = &cancel});
   for (size_t i = 0; i < matches.size(); ++i) {
     const support::Match m = matches.match(i);
     auto definition = m.capture(q.definition);

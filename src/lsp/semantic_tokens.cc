@@ -227,10 +227,8 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::T
     // The whole file: the query runs only at the nodes where its patterns
     // begin, and the captures are put in start order afterwards (the builder
     // orders those of one byte itself).
-    const std::vector<uint8_t> every_pattern(q.query->pattern_count(), 1);
-    support::MatchList matches = support::run_anchored(
-        *q.query, support::start_table(support::QueryId::SemanticTokens), tree, doc.text,
-        every_pattern, {.cancel = &cancel});
+    support::MatchList matches =
+        support::run_anchored(support::QueryId::SemanticTokens, tree, doc.text, {.cancel = &cancel});
     struct Capture {
       uint32_t start_byte;
       uint32_t pattern;

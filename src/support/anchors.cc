@@ -316,4 +316,11 @@ MatchList run_anchored(const Query& query, const StartTable& starts, const Tree&
   return AnchoredRunner(query, starts, tree, source, live, options).run();
 }
 
+MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,
+                       const RunOptions& options) {
+  const Query& query = get_query(id);
+  const std::vector<uint8_t> every_pattern(query.pattern_count(), 1);
+  return run_anchored(query, start_table(id), tree, source, every_pattern, options);
+}
+
 }  // namespace vorel::support

@@ -108,4 +108,9 @@ MatchList run_anchored(const Query& query, const StartTable& starts, const Tree&
                        std::string_view source, std::span<const uint8_t> live,
                        const RunOptions& options);
 
+/// run_anchored for the embedded query `id`, every pattern live: for queries
+/// without text prefilters.
+MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,
+                       const RunOptions& options);
+
 }  // namespace vorel::support
