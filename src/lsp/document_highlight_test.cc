@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "lsp/protocol.h"
 #include "support/annotated.h"
+#include "support/request.h"
 #include "support/test_document.h"
 
 namespace vorel::lsp {
@@ -19,11 +21,8 @@ DocumentRef parse(std::string text) { return testing::test_document(std::move(te
 
 support::Result<json> request(const DocumentRef& doc, PositionEncoding encoding,
                               LspPosition position) {
-  ServerState state = make_server_state(json::object());
-  state.encoding = encoding;
-  json params = {{"textDocument", {{"uri", "file:///w/A.java"}}},
-                 {"position", {{"line", position.line}, {"character", position.character}}}};
-  return handle_document_highlight({doc, state, params, support::never_cancelled()});
+  return testing::call_handler(handle_document_highlight, doc, encoding,
+                               {{"position", write_position(position)}});
 }
 
 // Each case marks the cursor (‸) and every node it should highlight.

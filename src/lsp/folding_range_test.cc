@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/annotated.h"
+#include "support/request.h"
 #include "support/test_document.h"
 
 namespace vorel::lsp {
@@ -18,10 +19,7 @@ using testing::MarkedSpan;
 DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 json request(const DocumentRef& doc, PositionEncoding encoding) {
-  ServerState state = make_server_state(json::object());
-  state.encoding = encoding;
-  json params = {{"textDocument", {{"uri", "file:///w/A.java"}}}};
-  auto got = handle_folding_range({doc, state, params, support::never_cancelled()});
+  auto got = testing::call_handler(handle_folding_range, doc, encoding, json::object());
   EXPECT_TRUE(got.has_value()) << got.error().joined();
   return got ? *got : json::array();
 }

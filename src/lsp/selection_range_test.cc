@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "lsp/protocol.h"
 #include "support/annotated.h"
+#include "support/request.h"
 #include "support/test_document.h"
 
 namespace vorel::lsp {
@@ -20,13 +22,8 @@ DocumentRef parse(std::string text) { return testing::test_document(std::move(te
 
 support::Result<json> request(const DocumentRef& doc, PositionEncoding encoding,
                               const json& positions) {
-  ServerState state = make_server_state(json::object());
-  state.encoding = encoding;
-  json params = {{"textDocument", {{"uri", "file:///w/A.java"}}}, {"positions", positions}};
-  return handle_selection_range({doc, state, params, support::never_cancelled()});
+  return testing::call_handler(handle_selection_range, doc, encoding, {{"positions", positions}});
 }
-
-json position_json(LspPosition p) { return {{"line", p.line}, {"character", p.character}}; }
 
 // The levels of one SelectionRange, innermost first.
 std::vector<LspRange> levels(const json& selection) {
@@ -64,7 +61,7 @@ TEST(SelectionRange, ChainsAsMarked) {
     for (PositionEncoding encoding :
          {PositionEncoding::Utf8, PositionEncoding::Utf16, PositionEncoding::Utf32}) {
       SCOPED_TRACE(std::string(wire_name(encoding)));
-      auto got = request(doc, encoding, json::array({position_json(src.lsp_position(src.point(), encoding))}));
+      auto got = request(doc, encoding, json::array({write_position(src.lsp_position(src.point(), encoding))}));
       ASSERT_TRUE(got.has_value()) << got.error().joined();
       ASSERT_EQ(got->size(), 1u);
       std::vector<LspRange> want = src.lsp_ranges(encoding);
@@ -92,7 +89,7 @@ TEST(SelectionRange, PositionsAnswerInOrderInEveryEncoding) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
     LspPosition a = src.lsp_position(src.point("a"), encoding);
     LspPosition b = src.lsp_position(src.point("b"), encoding);
-    auto got = request(doc, encoding, json::array({position_json(b), position_json(a)}));
+    auto got = request(doc, encoding, json::array({write_position(b), write_position(a)}));
     ASSERT_TRUE(got.has_value());
     ASSERT_EQ(got->size(), 2u);
     EXPECT_EQ(levels((*got)[0])[0], (LspRange{b, {b.line, b.character + 1}}));
@@ -108,13 +105,13 @@ TEST(SelectionRange, FailuresFailTheWholeRequest) {
 
   // Line 2 is one past the last line (the text ends with a line feed).
   auto past = request(doc, PositionEncoding::Utf16,
-                      json::array({position_json({0, 1}), position_json({2, 0})}));
+                      json::array({write_position({0, 1}), write_position({2, 0})}));
   ASSERT_FALSE(past.has_value());
   EXPECT_EQ(past.error().message(), "valid offset");
 
   // A character too large to convert past a multi-byte character.
   auto wide = parse("😀\n");
-  auto overflow = request(wide, PositionEncoding::Utf16, json::array({position_json({0, 0xFFFFFFFF})}));
+  auto overflow = request(wide, PositionEncoding::Utf16, json::array({write_position({0, 0xFFFFFFFF})}));
   ASSERT_FALSE(overflow.has_value());
   EXPECT_EQ(overflow.error().message(), "valid position");
 }
