@@ -14,34 +14,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-fuzz
-sanitizers=address,undefined
-cc=${CC_FUZZ:-clang-14}
-cxx=${CXX_FUZZ:-clang++-14}
-
-# Same split as scripts/build-fuzz.sh: the tree-sitter libraries from CMake
-# with coverage instrumentation, our sources and libFuzzer in one command.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,$sanitizers -fno-omit-frame-pointer" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,$sanitizers -fno-omit-frame-pointer" \
-  >/dev/null
-cmake --build "$build" -j2 --target tree_sitter_java tree_sitter_runtime
-queries=$(printf '%s;' "$PWD"/queries/*.scm)
-cmake -DOUT_DIR="$PWD/$build/generated" "-DSOURCES=${queries%;}" -P cmake/EmbedQueries.cmake
-
+. scripts/fuzz-common.sh
+prepare_fuzz_build
 # The server and everything below it (the workspace index uses the walker).
-mapfile -t sources < <(ls src/support/*.cc src/lsp/*.cc src/cli/check/*.cc | grep -Ev '_(test|fuzz)\.cc$')
-"$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined \
-  -fsanitize=fuzzer,$sanitizers -DVOREL_VERSION='"fuzz"' \
-  -Isrc -I"$build/generated" -Inode_modules/tree-sitter/vendor/tree-sitter/lib/include \
-  -Igrammar -Itests \
-  src/lsp/transport_fuzz.cc tests/support/server_replay.cc "${sources[@]}" \
-  "$build/generated/embedded_queries.cc" \
-  "$build/libtree_sitter_java.a" "$build/libtree_sitter_runtime.a" \
-  $(pkg-config --libs libpcre2-8 icu-uc libzip) -lpthread \
-  -o "$build/server_fuzz"
-echo "built $build/server_fuzz"
+link_fuzz_target server_fuzz "src/support src/lsp src/cli/check" "libpcre2-8 icu-uc libzip" \
+  src/lsp/transport_fuzz.cc tests/support/server_replay.cc
 
 if [ "${1:-}" = "run" ]; then
   seconds=${2:-600}

@@ -12,35 +12,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-fuzz
-sanitizers=address,undefined
-cc=${CC_FUZZ:-clang-14}
-cxx=${CXX_FUZZ:-clang++-14}
-
+. scripts/fuzz-common.sh
 # The fix engine needs only src/support, the embedded queries and the
-# tree-sitter libraries, so those are all that is built here (the command-line
-# sources need a newer clang than 14). The tree-sitter libraries come from
-# CMake with coverage instrumentation but without the fuzzer's main; the final
-# command compiles our sources and adds libFuzzer itself.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,$sanitizers -fno-omit-frame-pointer" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,$sanitizers -fno-omit-frame-pointer" \
-  >/dev/null
-cmake --build "$build" -j2 --target tree_sitter_java tree_sitter_runtime
-queries=$(printf '%s;' "$PWD"/queries/*.scm)
-cmake -DOUT_DIR="$PWD/$build/generated" "-DSOURCES=${queries%;}" -P cmake/EmbedQueries.cmake
-
-mapfile -t sources < <(ls src/support/*.cc | grep -Ev '_(test|fuzz)\.cc$')
-"$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined \
-  -fsanitize=fuzzer,$sanitizers \
-  -Isrc -I"$build/generated" -Inode_modules/tree-sitter/vendor/tree-sitter/lib/include \
-  -Igrammar -Itests \
-  src/support/fix_fuzz.cc tests/support/fix_properties.cc "${sources[@]}" "$build/generated/embedded_queries.cc" \
-  "$build/libtree_sitter_java.a" "$build/libtree_sitter_runtime.a" \
-  $(pkg-config --libs libpcre2-8 icu-uc) -lpthread \
-  -o "$build/fix_fuzz"
-echo "built $build/fix_fuzz"
+# tree-sitter libraries.
+prepare_fuzz_build
+link_fuzz_target fix_fuzz src/support "libpcre2-8 icu-uc" \
+  src/support/fix_fuzz.cc tests/support/fix_properties.cc
 
 if [ "${1:-}" = "run" ]; then
   seconds=${2:-600}
