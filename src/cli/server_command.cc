@@ -59,7 +59,9 @@ support::Result<> run_server(const ServerCommand& command) {
     in_fd = out_fd = *connection;
   }
   auto transport = lsp::Transport::start(in_fd, out_fd);
-  auto core = lsp::run_server_core(transport.incoming(), transport.outgoing());
+  lsp::ServerOptions options;
+  options.backlog = transport.backlog();
+  auto core = lsp::run_server_core(transport.incoming(), transport.outgoing(), options);
   auto io = transport.finish();
   if (socket) {
     // Wakes the reader if it still waits for input; the process ends next.

@@ -152,7 +152,7 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
   auto job = [ticket, out = session.outgoing, state = session.state,
               params = std::move(request.params), document = std::move(document),
               folders = std::move(folders), services = session.services,
-              handler = row->handler] {
+              handler = row->handler, pending = session.pending->track()] {
     run_job_frame(ticket, out, [&] {
       RequestContext context{document, *state, params, *ticket.flag, folders, services.get()};
       return handler(context);

@@ -56,6 +56,7 @@ struct Session {
   OutgoingSender outgoing;
   std::shared_ptr<InFlightTable> in_flight = std::make_shared<InFlightTable>();
   JobSender jobs;
+  std::shared_ptr<PendingJobs> pending = std::make_shared<PendingJobs>();
   std::shared_ptr<ConnectionServices> services = std::make_shared<ConnectionServices>();
   DocumentStore documents;
   support::Parser parser;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,11 @@ CancelFlagRef InFlightTable::insert(const RequestId& id) {
 void InFlightTable::cancel(const RequestId& id) {
   std::lock_guard lock(entries_mutex_);
   if (auto it = entries_.find(id); it != entries_.end()) it->second->store(true);
+}
+
+void InFlightTable::cancel_all() {
+  std::lock_guard lock(entries_mutex_);
+  for (auto& [id, flag] : entries_) flag->store(true);
 }
 
 void InFlightTable::remove(const RequestId& id, const CancelFlagRef& flag) {
@@ -45,11 +51,44 @@ Response reply_for(const RequestId& id, support::Result<nlohmann::json> result) 
 
 void run_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
                    const std::function<support::Result<nlohmann::json>()>& compute) {
-  Response response = ticket.flag->load()
-                          ? make_error(ticket.id, error_code::kRequestCancelled, "cancelled")
-                          : reply_for(ticket.id, compute());
+  Response response = make_error(ticket.id, error_code::kRequestCancelled, "cancelled");
+  if (!ticket.flag->load()) {
+    try {
+      response = reply_for(ticket.id, compute());
+    } catch (const std::exception& e) {
+      // Last resort: the request fails, the worker lives on.
+      response = make_error(ticket.id, error_code::kRequestFailed,
+                            std::string("internal error: ") + e.what());
+    }
+  }
   // A closed outgoing channel means the connection is over; nobody to tell.
   (void)out.send(finish_reply(ticket, std::move(response)));
+}
+
+std::shared_ptr<void> PendingJobs::track() {
+  {
+    std::lock_guard lock(count_mutex_);
+    ++count_;
+  }
+  // The token holds no object: its deleter only counts the job as done.
+  return std::shared_ptr<void>(nullptr, [self = shared_from_this()](void*) {
+    bool idle;
+    {
+      std::lock_guard lock(self->count_mutex_);
+      idle = --self->count_ == 0;
+    }
+    if (idle) self->idle_.notify_all();
+  });
+}
+
+bool PendingJobs::wait_idle(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(count_mutex_);
+  return idle_.wait_for(lock, timeout, [&] { return count_ == 0; });
+}
+
+std::size_t PendingJobs::size() const {
+  std::lock_guard lock(count_mutex_);
+  return count_;
 }
 
 std::size_t worker_count() {
@@ -62,24 +101,36 @@ namespace {
 struct WorkerStart {
   JobReceiver queue;
   std::string name;
+  std::shared_ptr<const OutgoingBacklog> backlog;
 };
 
 void* worker_main(void* arg) {
   std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
   pthread_setname_np(pthread_self(), start->name.c_str());
-  while (auto job = start->queue.recv()) (*job)();
+  while (auto job = start->queue.recv()) {
+    // No new answer while the client is not reading the ones already made.
+    if (start->backlog) start->backlog->wait_for_room();
+    try {
+      (*job)();
+    } catch (const std::exception& e) {
+      // The job frame already turns failures into answers; what is left
+      // (memory exhaustion while sending) must not end the process.
+      std::fprintf(stderr, "vorel: a job failed: %s\n", e.what());
+    }
+  }
   return nullptr;
 }
 
 }  // namespace
 
-void start_workers(const JobReceiver& queue, std::size_t count) {
+void start_workers(const JobReceiver& queue, std::size_t count,
+                   std::shared_ptr<const OutgoingBacklog> backlog) {
   pthread_attr_t attr;
   VOREL_ASSERT(pthread_attr_init(&attr) == 0, "thread attributes should initialise");
   pthread_attr_setstacksize(&attr, std::size_t{2} << 20);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   for (std::size_t i = 0; i < count; ++i) {
-    auto* start = new WorkerStart{queue, "lsp worker " + std::to_string(i)};
+    auto* start = new WorkerStart{queue, "lsp worker " + std::to_string(i), backlog};
     pthread_t thread;
     if (pthread_create(&thread, &attr, worker_main, start) != 0) {
       delete start;

@@ -5,6 +5,8 @@
 // insert, cancel and remove and nothing else.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -29,6 +31,8 @@ class InFlightTable {
   CancelFlagRef insert(const RequestId& id);
   /// Sets the flag of `id`; an unknown id is ignored.
   void cancel(const RequestId& id);
+  /// Sets every flag (at `shutdown`, so running jobs answer at once).
+  void cancel_all();
   /// Drops the entry of `id` if it still holds `flag` (a later request that
   /// reused the id keeps its own entry).
   void remove(const RequestId& id, const CancelFlagRef& flag);
@@ -65,12 +69,31 @@ using JobReceiver = support::Receiver<Job>;
 void run_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
                    const std::function<support::Result<nlohmann::json>()>& compute);
 
+/// Jobs queued or running, so that `shutdown` can wait for their answers.
+/// Thread-safe; always held by shared_ptr, since tokens keep it alive.
+class PendingJobs : public std::enable_shared_from_this<PendingJobs> {
+ public:
+  /// Counts a new job until the returned token's last copy is destroyed
+  /// (after the job has sent its answer, or when a closed queue drops it).
+  std::shared_ptr<void> track();
+  /// Waits until no job is pending or `timeout` has passed; true when idle.
+  bool wait_idle(std::chrono::milliseconds timeout) const;
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex count_mutex_;  // guards count_
+  mutable std::condition_variable idle_;
+  std::size_t count_ = 0;
+};
+
 /// One worker per logical processor (at least one).
 std::size_t worker_count();
 
 /// Starts `count` detached workers named "lsp worker N" with 2 MiB stacks.
-/// Each runs jobs until the queue is closed and empty. Nobody joins them:
-/// the process may end while a job still runs.
-void start_workers(const JobReceiver& queue, std::size_t count);
+/// Each runs jobs until the queue is closed and empty, waiting for room in
+/// `backlog` (when given) before each job. Nobody joins them: the process may
+/// end while a job still runs, so it ends without destroying statics.
+void start_workers(const JobReceiver& queue, std::size_t count,
+                   std::shared_ptr<const OutgoingBacklog> backlog = nullptr);
 
 }  // namespace vorel::lsp

@@ -44,8 +44,11 @@ support::Result<Message> message_from_json(json body) {
   if (auto error = body.find("error"); error != body.end()) {
     if (!error->is_object()) return support::fail("response error is not an object");
     ResponseError e;
-    if (auto c = error->find("code"); c != error->end() && c->is_number_integer())
-      e.code = c->get<int>();
+    if (auto c = error->find("code"); c != error->end() && c->is_number_integer() &&
+                                      !c->is_number_unsigned() &&
+                                      c->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                      c->get<int64_t>() <= std::numeric_limits<int>::max())
+      e.code = static_cast<int>(c->get<int64_t>());
     if (auto m = error->find("message"); m != error->end() && m->is_string())
       e.message = m->get<std::string>();
     response.error = std::move(e);

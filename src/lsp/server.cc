@@ -97,13 +97,26 @@ void handle_running_message(Session& session, Message message) {
   if (auto* request = std::get_if<Request>(&message)) {
     CancelFlagRef flag = session.in_flight->insert(request->id);
     RequestId id = request->id;
-    if (auto r = dispatch_request(session, std::move(*request), flag); !r) {
+    support::Result<> dispatched;
+    try {
+      dispatched = dispatch_request(session, std::move(*request), flag);
+    } catch (const std::exception& e) {
+      // Last resort: a value of a type or range nobody checked must not end
+      // the server; the request fails like one with unreadable parameters.
+      dispatched = support::fail(std::string("internal error: ") + e.what());
+    }
+    if (!dispatched) {
       ReplyTicket ticket{id, flag, session.in_flight};
       session.send(finish_reply(
-          ticket, make_error(id, error_code::kRequestFailed, r.error().joined())));
+          ticket, make_error(id, error_code::kRequestFailed, dispatched.error().joined())));
     }
   } else if (auto* notification = std::get_if<Notification>(&message)) {
-    auto outcome = handle_notification(session, *notification);
+    support::Result<std::optional<Message>> outcome;
+    try {
+      outcome = handle_notification(session, *notification);
+    } catch (const std::exception& e) {
+      outcome = support::fail(std::string("internal error: ") + e.what());
+    }
     if (!outcome) {
       json params = {{"type", 1},
                      {"message", "vorel[" + notification->method + "]: " + outcome.error().joined()}};
@@ -121,16 +134,28 @@ support::Result<> run_server_core(const support::Receiver<Message>& incoming,
   if (!state) return support::fail(std::move(state.error()));
 
   auto [job_sender, job_receiver] = support::make_channel<Job>();
-  start_workers(job_receiver, worker_count());
+  start_workers(job_receiver, worker_count(), options.backlog);
   Session session(std::move(*state), outgoing, std::move(job_sender));
   session.requests = options.requests;
 
-  while (auto message = incoming.recv()) {
+  while (true) {
+    // A client that does not read its answers gets no more of its input read.
+    if (options.backlog) options.backlog->wait_for_room();
+    auto message = incoming.recv();
+    if (!message) break;
     if (auto* request = std::get_if<Request>(&*message); request && request->method == "shutdown") {
+      // JSON-RPC loses no answer: what still runs is cancelled and answers
+      // (-32800, or its result if it was done) before `shutdown` does.
+      session.in_flight->cancel_all();
+      session.pending->wait_idle(options.job_wait);
       session.send(make_result(request->id, nullptr));
       if (session.send_failure) return support::fail(std::move(*session.send_failure));
       return await_exit(incoming, options.exit_wait);
     }
+    // Clients end a server they restart with `exit` alone and wait for the
+    // process to end; without `shutdown` first, it ends with status 1.
+    if (auto* n = std::get_if<Notification>(&*message); n && n->method == "exit")
+      return support::fail("exit notification without shutdown");
     handle_running_message(session, std::move(*message));
     if (session.send_failure) return support::fail(std::move(*session.send_failure));
   }

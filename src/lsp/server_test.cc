@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace vorel::lsp {
@@ -31,8 +32,14 @@ support::Result<json> folder_count(const RequestContext& c) {
   return c.services != nullptr ? json(c.folders.size()) : json("no services");
 }
 
+// A handler that reads a field of the wrong type the unchecked way.
+support::Result<json> unchecked_read(const RequestContext& c) {
+  return c.params.at("line").get<std::string>();
+}
+
 const RequestRow kTestRows[] = {
     {"test/text", Route::Document, text},
+    {"test/unchecked", Route::Workspace, unchecked_read},
     {"test/heldText", Route::Document, held_text},
     {"test/resolve", Route::Resolve, text},
     {"test/folders", Route::Workspace, folder_count},
@@ -194,6 +201,53 @@ TEST(Server, ShutdownSequence) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "channel disconnected waiting for exit notification");
   }
+}
+
+// A library exception in a handler once escaped the worker and ended the
+// process: it becomes the request's -32803 answer and the server goes on.
+TEST(Server, AnExceptionInAHandlerFailsOnlyItsRequest) {
+  Core core;
+  core.initialize();
+  core.request(3, "test/unchecked", {{"line", 1e300}});
+  json answer = core.next();
+  EXPECT_EQ(answer["id"], 3);
+  EXPECT_EQ(answer["error"]["code"], -32803);
+  EXPECT_TRUE(answer["error"]["message"].get<std::string>().starts_with("internal error: "))
+      << answer;
+  core.request(4, "test/folders", json::object());
+  EXPECT_EQ(core.next()["result"], 0);
+}
+
+// Requests still running at `shutdown` were never answered: each is now
+// cancelled and answered before the `shutdown` answer.
+TEST(Server, ShutdownAnswersRunningRequestsFirst) {
+  released() = false;
+  Core core({.exit_wait = 5s, .requests = kTestRows});
+  core.initialize();
+  core.open("file:///A.java", "class A {}");
+  for (int64_t id = 10; id < 14; ++id) core.request(id, "test/heldText", doc("file:///A.java"));
+  core.request(2, "shutdown", nullptr);
+  std::set<int64_t> cancelled;
+  for (int i = 0; i < 4; ++i) {
+    json answer = core.next();
+    EXPECT_EQ(answer["error"]["code"], -32800) << answer;
+    if (answer["id"].is_number_integer()) cancelled.insert(answer["id"].get<int64_t>());
+  }
+  EXPECT_EQ(cancelled, (std::set<int64_t>{10, 11, 12, 13}));
+  EXPECT_EQ(core.next(), json({{"jsonrpc", "2.0"}, {"id", 2}, {"result", nullptr}}));
+  core.notify("exit", nullptr);
+  EXPECT_TRUE(core.finish());
+}
+
+// Clients end a server with `exit` alone and wait for it to end.
+TEST(Server, ExitWithoutShutdownEndsTheCoreWithAnError) {
+  Core core;
+  core.initialize();
+  core.notify("exit", nullptr);
+  auto r = core.finish();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "exit notification without shutdown");
+  EXPECT_EQ(core.next(), "nothing");
 }
 
 TEST(Server, MalformedInitializeParamsEndTheCoreUnanswered) {

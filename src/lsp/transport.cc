@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "support/file_io.h"
@@ -79,11 +81,37 @@ FrameParse parse_frame(std::string_view buffer, std::size_t max_body) {
   return p;
 }
 
-std::variant<Message, Response> decode_body(std::string_view body) {
+bool nests_deeper_than(std::string_view body, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (in_string) {
+      if (c == '\\') ++i;  // the escaped byte cannot end the string
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+std::variant<Message, Response> decode_checked(std::string_view body) {
+  if (nests_deeper_than(body, kMaxJsonDepth))
+    return make_error(std::nullopt, error_code::kParseError,
+                      "parse error: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  // The reader refuses out-of-range numbers (1e400) and invalid UTF-8 too,
+  // not only syntax errors: each refusal is a parse error for the client.
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     return make_error(std::nullopt, error_code::kParseError, std::string("parse error: ") + e.what());
   }
   // An invalid message keeps its id when it has a readable one, so the client
@@ -98,12 +126,73 @@ std::variant<Message, Response> decode_body(std::string_view body) {
   return std::move(*message);
 }
 
+}  // namespace
+
+std::variant<Message, Response> decode_body(std::string_view body) {
+  try {
+    return decode_checked(body);
+  } catch (const std::exception& e) {
+    // Last resort (memory exhaustion, a library check we did not foresee):
+    // the body is refused and reading goes on.
+    return make_error(std::nullopt, error_code::kParseError, std::string("parse error: ") + e.what());
+  }
+}
+
 std::string encode_frame(const Message& message) {
   std::string body = to_json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+void OutgoingBacklog::add(std::size_t bytes) {
+  std::lock_guard lock(bytes_mutex_);
+  bytes_ += bytes;
+}
+
+void OutgoingBacklog::remove(std::size_t bytes) {
+  {
+    std::lock_guard lock(bytes_mutex_);
+    bytes_ -= std::min(bytes, bytes_);
+  }
+  room_.notify_all();
+}
+
+void OutgoingBacklog::wait_for_room() const {
+  std::unique_lock lock(bytes_mutex_);
+  room_.wait(lock, [&] { return closed_ || bytes_ <= bound_; });
+}
+
+void OutgoingBacklog::close() {
+  {
+    std::lock_guard lock(bytes_mutex_);
+    closed_ = true;
+  }
+  room_.notify_all();
+}
+
+std::size_t OutgoingBacklog::bytes() const {
+  std::lock_guard lock(bytes_mutex_);
+  return bytes_;
+}
+
 namespace {
+
+// The frame of `message`, or of an error answer in its place: no failure
+// while encoding may end the writer or lose a request's only answer.
+std::string encode_for_client(const Message& message) {
+  try {
+    return encode_frame(message);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vorel: cannot encode a message: %s\n", e.what());
+    const auto* response = std::get_if<Response>(&message);
+    if (response == nullptr || !response->id) return {};
+    try {
+      return encode_frame(make_error(response->id, error_code::kRequestFailed,
+                                     "internal error: the answer cannot be encoded"));
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+}
 
 support::Result<> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -120,7 +209,7 @@ support::Result<> write_all(int fd, std::string_view data) {
 // Reads frames until end of input or a framing error. Bodies that are not
 // messages are answered here and reading goes on with the next frame.
 support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
-                            const OutgoingSender& outgoing) {
+                            const OutgoingSender& outgoing, const OutgoingBacklog& backlog) {
   std::string buffer;
   std::size_t start = 0;  // consumed prefix of `buffer`, dropped in bulk
   char chunk[65536];
@@ -141,6 +230,8 @@ support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
       buffer.erase(0, start);
       start = 0;
     }
+    // A client that does not read its answers gets no more of its input read.
+    backlog.wait_for_room();
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -155,13 +246,15 @@ support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
 
 }  // namespace
 
-Transport Transport::start(int in_fd, int out_fd) {
+Transport Transport::start(int in_fd, int out_fd, std::size_t backlog_bound) {
   Transport t;
   auto [in_tx, in_rx] = support::make_channel<Message>();
   auto [out_tx, out_rx] = support::make_channel<Outgoing>();
+  auto [frame_tx, frame_rx] = support::make_channel<std::optional<std::string>>();
   t.incoming_ = std::make_unique<support::Receiver<Message>>(std::move(in_rx));
   t.outgoing_ = std::make_unique<OutgoingSender>(out_tx);
   t.writer_error_ = std::make_shared<std::optional<support::Error>>();
+  t.backlog_ = std::make_shared<OutgoingBacklog>(backlog_bound);
 
   // The reader is detached: after `exit` the client may keep its end open
   // and the process must still end. Its result is published before its
@@ -169,22 +262,44 @@ Transport Transport::start(int in_fd, int out_fd) {
   // the channel close.
   std::promise<support::Result<>> reader_result;
   t.reader_done_ = reader_result.get_future().share();
-  std::thread([fd = in_fd, in = std::move(in_tx), out = out_tx,
+  std::thread([fd = in_fd, in = std::move(in_tx), out = out_tx, backlog = t.backlog_,
                done = std::move(reader_result)]() mutable {
-    auto result = read_loop(fd, in, out);
+    support::Result<> result;
+    try {
+      result = read_loop(fd, in, out, *backlog);
+    } catch (const std::exception& e) {
+      result = support::fail(std::string("cannot read input: ") + e.what());
+    }
     done.set_value(std::move(result));
     in.release();
     out.release();
   }).detach();
 
-  t.writer_ = std::thread([fd = out_fd, rx = std::move(out_rx), error = t.writer_error_] {
+  t.encoder_ = std::thread([rx = std::move(out_rx), tx = std::move(frame_tx),
+                            backlog = t.backlog_] {
     while (auto item = rx.recv()) {
-      if (!*item) return;  // finish(): everything before it is written
-      if (auto r = write_all(fd, encode_frame(**item)); !r) {
+      if (!*item) break;  // finish(): everything before it is queued
+      std::string frame = encode_for_client(**item);
+      backlog->add(frame.size());
+      // A refused send means the writer failed; dropping our receiver then
+      // makes later sends fail.
+      if (!tx.send(std::move(frame))) return;
+    }
+    (void)tx.send(std::nullopt);
+  });
+
+  t.writer_ = std::thread([fd = out_fd, rx = std::move(frame_rx), error = t.writer_error_,
+                           backlog = t.backlog_] {
+    while (auto frame = rx.recv()) {
+      if (!*frame) break;
+      auto r = write_all(fd, **frame);
+      backlog->remove((*frame)->size());
+      if (!r) {
         *error = r.error();
-        return;  // dropping the receiver makes later sends fail
+        break;
       }
     }
+    backlog->close();  // nobody may wait for a writer that is gone
   });
   return t;
 }
@@ -194,6 +309,7 @@ support::Result<> Transport::finish() {
     (void)outgoing_->send(std::nullopt);
     outgoing_.reset();
   }
+  if (encoder_.joinable()) encoder_.join();
   if (writer_.joinable()) writer_.join();
   if (reader_done_.valid() &&
       reader_done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
@@ -204,7 +320,7 @@ support::Result<> Transport::finish() {
 }
 
 Transport::~Transport() {
-  if (writer_.joinable()) (void)finish();
+  if (encoder_.joinable() || writer_.joinable()) (void)finish();
 }
 
 }  // namespace vorel::lsp

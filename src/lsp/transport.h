@@ -5,9 +5,11 @@
 // The core meets the transport only through the two channels.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,38 @@ namespace vorel::lsp {
 inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 20;
 /// A header block that has not ended after this many bytes is refused.
 inline constexpr std::size_t kMaxHeaderBytes = 8192;
+/// The deepest nesting of arrays and objects a body may have. Far beyond
+/// anything the protocol needs; it bounds the recursion of every later copy,
+/// comparison and rendering of a client's value.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+/// How many bytes of encoded messages may wait for a client that does not
+/// read (16 MiB). Over it, the server stops reading input and starting jobs
+/// until the client has read enough.
+inline constexpr std::size_t kMaxOutgoingBacklog = std::size_t{16} << 20;
+
+/// The bytes encoded for the client and not yet written. The writer adds and
+/// removes; the reader, the main loop and the workers wait for room before
+/// taking more work, so a stalled client costs at most the bound plus one
+/// message per waiting thread. Thread-safe.
+class OutgoingBacklog {
+ public:
+  explicit OutgoingBacklog(std::size_t bound = kMaxOutgoingBacklog) : bound_(bound) {}
+  void add(std::size_t bytes);
+  void remove(std::size_t bytes);
+  /// Blocks while the backlog is over the bound and the writer still runs.
+  void wait_for_room() const;
+  /// The writer has ended: nobody waits any more.
+  void close();
+  std::size_t bytes() const;
+
+ private:
+  mutable std::mutex bytes_mutex_;  // guards bytes_ and closed_
+  mutable std::condition_variable room_;
+  const std::size_t bound_;
+  std::size_t bytes_ = 0;
+  bool closed_ = false;
+};
 
 /// What the outgoing channel carries: a message to write, or none to stop
 /// the writer once everything queued before it is written.
@@ -45,8 +79,14 @@ struct FrameParse {
 /// headers are ignored.
 FrameParse parse_frame(std::string_view buffer, std::size_t max_body = kMaxFrameBytes);
 
+/// Whether the arrays and objects of `body` nest deeper than `limit`. A scan
+/// of the bytes, without recursion, run before anything is built from them.
+bool nests_deeper_than(std::string_view body, std::size_t limit);
+
 /// What a frame's body becomes: a message for the core, or an error answer
-/// (-32700 for a body that is not JSON, -32600 for JSON that is no message).
+/// (-32700 for a body the JSON reader refuses for any reason, nesting deeper
+/// than kMaxJsonDepth included; -32600 for JSON that is no message). Never
+/// throws.
 std::variant<Message, Response> decode_body(std::string_view body);
 
 /// `Content-Length: N\r\n\r\n` followed by the message's JSON.
@@ -56,7 +96,7 @@ class Transport {
  public:
   /// Starts the reader on `in_fd` and the writer on `out_fd` (the same
   /// descriptor for a socket). The descriptors stay owned by the caller.
-  static Transport start(int in_fd, int out_fd);
+  static Transport start(int in_fd, int out_fd, std::size_t backlog_bound = kMaxOutgoingBacklog);
 
   Transport(Transport&&) = default;
   ~Transport();
@@ -65,6 +105,8 @@ class Transport {
   /// framing error.
   support::Receiver<Message>& incoming() { return *incoming_; }
   OutgoingSender outgoing() const { return *outgoing_; }
+  /// The unwritten bytes, for everyone who must stop while the client lags.
+  std::shared_ptr<OutgoingBacklog> backlog() const { return backlog_; }
 
   /// Writes everything queued so far, stops the writer and reports the
   /// transport's I/O or framing error, if any. The reader is not waited for
@@ -77,6 +119,10 @@ class Transport {
   std::unique_ptr<support::Receiver<Message>> incoming_;
   std::unique_ptr<OutgoingSender> outgoing_;
   std::shared_future<support::Result<>> reader_done_;
+  std::shared_ptr<OutgoingBacklog> backlog_;
+  // The encoder turns queued messages into bytes at once, so the backlog
+  // counts every answer as soon as it exists; the writer writes the bytes.
+  std::thread encoder_;
   std::thread writer_;
   std::shared_ptr<std::optional<support::Error>> writer_error_;
 };

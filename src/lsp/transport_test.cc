@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace vorel::lsp {
 namespace {
@@ -85,6 +87,16 @@ TEST(DecodeBody, ClassifiesMessagesAndAnswersBadOnes) {
       {R"({"id":7})", error_code::kInvalidRequest, 7},
       {R"({"id":1.5,"method":"m"})", error_code::kInvalidRequest, nullptr},
       {R"({"method":3})", error_code::kInvalidRequest, nullptr},
+      // Refusals other than syntax errors once ended the process.
+      {R"({"jsonrpc":"2.0","id":1,"method":"m","params":1e400})", error_code::kParseError, nullptr},
+      {R"({"jsonrpc":"2.0","method":"m","params":[-1e400]})", error_code::kParseError, nullptr},
+      {"{\"method\":\"m\",\"params\":\"\xff\"}", error_code::kParseError, nullptr},
+      {std::string(513, '[') + std::string(513, ']'), error_code::kParseError, nullptr},
+      {R"({"id":2,"method":"m","params":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       error_code::kParseError, nullptr},
+      // Odd but valid numbers are read on.
+      {R"({"id":18446744073709551616,"method":"m"})", error_code::kInvalidRequest, nullptr},
+      {R"({"id":-9223372036854775809,"method":"m"})", error_code::kInvalidRequest, nullptr},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.body);
@@ -94,6 +106,31 @@ TEST(DecodeBody, ClassifiesMessagesAndAnswersBadOnes) {
     EXPECT_EQ(json["error"]["code"], b.code);
     EXPECT_EQ(json["id"], b.id);
   }
+}
+
+// Depth is counted on the bytes before anything is built, so a body deep
+// enough to exhaust a stack is refused without recursing.
+TEST(DecodeBody, NestingIsBoundedByTheByteScan) {
+  struct Case {
+    std::string body;
+    bool too_deep;
+  } cases[] = {
+      {std::string(512, '[') + std::string(512, ']'), false},
+      {std::string(513, '[') + std::string(513, ']'), true},
+      {std::string(300, '{') + std::string(300, '['), true},  // mixed, unclosed
+      {"[\"" + std::string(600, '[') + "\"]", false},          // brackets inside a string
+      {"[\"\\\"" + std::string(600, '[') + "\"]", false},     // after an escaped quote
+      {std::string(600, ']') + "[[]]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    EXPECT_EQ(nests_deeper_than(c.body, kMaxJsonDepth), c.too_deep);
+  }
+  std::string deepest = std::string(kMaxJsonDepth - 2, '[') + std::string(kMaxJsonDepth - 2, ']');
+  auto accepted = decode_body(R"({"jsonrpc":"2.0","method":"m","params":[)" + deepest + "]}");
+  ASSERT_TRUE(std::holds_alternative<Message>(accepted));
+  // The accepted value copies and renders within the same bound.
+  EXPECT_FALSE(debug_render(std::get<Message>(accepted)).empty());
 }
 
 TEST(Message, IdsAreEchoedUnchanged) {
@@ -142,6 +179,74 @@ TEST(Transport, ReadsFramesAnswersBadBodiesAndStopsOnBrokenHeaders) {
   close(in[0]);
   close(in[1]);
   close(out[0]);
+}
+
+// A client that stops reading: once the encoded backlog is over the bound,
+// the reader takes no more input, so the client's writes stay unread; once
+// the client reads, everything is answered.
+TEST(Transport, StopsReadingWhileTheClientDoesNotRead) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  constexpr std::size_t kBound = 256 << 10;
+  auto transport = Transport::start(in[0], out[1], kBound);
+  // Bodies the reader answers itself, each answer about as large as it.
+  std::string big = frame("{" + std::string(60000, ' ') + "oops");
+  std::string input;
+  for (int i = 0; i < 64; ++i) input += big;  // ~3.8 MB of answers if all were read
+  std::thread client([&] {
+    std::string_view rest = input;
+    while (!rest.empty()) {
+      ssize_t n = write(in[1], rest.data(), rest.size());
+      if (n <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    close(in[1]);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Bound plus one answer in flight, plus what the pipes hold.
+  EXPECT_LE(transport.backlog()->bytes(), kBound + big.size() + (64 << 10));
+
+  std::string written;
+  char buffer[65536];
+  std::size_t answers = 0;
+  while (answers < 64) {
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    written.append(buffer, static_cast<std::size_t>(n));
+    while (true) {
+      auto f = parse_frame(written);
+      if (f.status != Status::Complete) break;
+      EXPECT_EQ(nlohmann::json::parse(f.body)["error"]["code"], -32700);
+      written.erase(0, f.consumed);
+      ++answers;
+    }
+  }
+  client.join();
+  EXPECT_FALSE(transport.incoming().recv());  // end of input
+  EXPECT_TRUE(transport.finish());
+  close(in[0]);
+  close(out[0]);
+  close(out[1]);
+}
+
+TEST(OutgoingBacklog, WaitersPassOnceBelowTheBoundOrClosed) {
+  OutgoingBacklog backlog(10);
+  backlog.add(11);
+  std::atomic<bool> passed{false};
+  std::thread waiter([&] {
+    backlog.wait_for_room();
+    passed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(passed.load());
+  backlog.remove(1);
+  waiter.join();
+  EXPECT_TRUE(passed.load());
+  backlog.add(100);
+  std::thread closed([&] { backlog.wait_for_room(); });
+  backlog.close();
+  closed.join();
 }
 
 }  // namespace

@@ -87,9 +87,8 @@ test('unsupported requests and unexpected notifications', () =>
     assert.equal(await server.nextLog(),
       'vorel[workspace/didChangeConfiguration]: unexpected notification');
     await server.notify('$/setTrace', { value: 'off' });
-    // `exit` without `shutdown` does not stop the server.
-    await server.notify('exit');
-    assert.equal(await server.nextLog(), 'vorel[exit]: unexpected notification');
+    await server.notify('initialized', {});
+    assert.equal(await server.nextLog(), 'vorel[initialized]: unexpected notification');
     await server.requestError('textDocument/completion', {});
     assert.equal(server.notifications.filter((n) => n.method === 'window/logMessage').length, 2);
     const log = server.notifications.find((n) => n.method === 'window/logMessage');
@@ -141,6 +140,15 @@ test('exit statuses', async (t) => {
       server.request('textDocument/hover', {}).catch(() => {});
       assert.equal(await server.exitStatus(), 1);
       assert.match(server.stderr, /^Error: unexpected message during shutdown: .*textDocument\/hover/);
+    }));
+  // A server that ignored `exit` without `shutdown` outlived the clients that
+  // restart it by sending `exit` and waiting for the process to end.
+  await t.test('exit without shutdown ends with 1', () =>
+    withServer({}, async (server) => {
+      await server.initialize();
+      await server.notify('exit');
+      assert.equal(await server.exitStatus(), 1);
+      assert.equal(server.stderr, 'Error: exit notification without shutdown\n');
     }));
   await t.test('exit before initialize ends with 1', () =>
     withServer({}, async (server) => {
