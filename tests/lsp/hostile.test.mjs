@@ -195,6 +195,7 @@ test('ending while semantic token requests run', async (t) => {
       await server.initialize();
       await server.open(uri, large);
       for (let n = 0; n < 4; n++) tokens(server).catch(() => {});
+      await server.requestError('textDocument/completion', {});  // all four were read
       assert.equal(await server.endInput(), 0);
     }));
 });
