@@ -144,8 +144,11 @@ std::string encode_frame(const Message& message) {
 }
 
 void OutgoingBacklog::add(std::size_t bytes) {
-  std::lock_guard lock(bytes_mutex_);
-  bytes_ += bytes;
+  {
+    std::lock_guard lock(bytes_mutex_);
+    bytes_ += bytes;
+  }
+  room_.notify_all();  // a message left the queue: waiters re-check it
 }
 
 void OutgoingBacklog::remove(std::size_t bytes) {
@@ -158,7 +161,8 @@ void OutgoingBacklog::remove(std::size_t bytes) {
 
 void OutgoingBacklog::wait_for_room() const {
   std::unique_lock lock(bytes_mutex_);
-  room_.wait(lock, [&] { return closed_ || bytes_ <= bound_; });
+  // Lock order: this mutex, then the outgoing channel's.
+  room_.wait(lock, [&] { return closed_ || (bytes_ <= bound_ && queued_() == 0); });
 }
 
 void OutgoingBacklog::close() {
@@ -254,7 +258,8 @@ Transport Transport::start(int in_fd, int out_fd, std::size_t backlog_bound) {
   t.incoming_ = std::make_unique<support::Receiver<Message>>(std::move(in_rx));
   t.outgoing_ = std::make_unique<OutgoingSender>(out_tx);
   t.writer_error_ = std::make_shared<std::optional<support::Error>>();
-  t.backlog_ = std::make_shared<OutgoingBacklog>(backlog_bound);
+  t.backlog_ = std::make_shared<OutgoingBacklog>(
+      backlog_bound, [queue = out_tx] { return queue.queued(); });
 
   // The reader is detached: after `exit` the client may keep its end open
   // and the process must still end. Its result is published before its

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -42,7 +43,11 @@ inline constexpr std::size_t kMaxOutgoingBacklog = std::size_t{16} << 20;
 /// message per waiting thread. Thread-safe.
 class OutgoingBacklog {
  public:
-  explicit OutgoingBacklog(std::size_t bound = kMaxOutgoingBacklog) : bound_(bound) {}
+  /// `queued` counts the messages sent but not yet encoded; room is only
+  /// granted once they are counted in bytes.
+  explicit OutgoingBacklog(std::size_t bound = kMaxOutgoingBacklog,
+                           std::function<std::size_t()> queued = [] { return std::size_t{0}; })
+      : bound_(bound), queued_(std::move(queued)) {}
   void add(std::size_t bytes);
   void remove(std::size_t bytes);
   /// Blocks while the backlog is over the bound and the writer still runs.
@@ -55,6 +60,7 @@ class OutgoingBacklog {
   mutable std::mutex bytes_mutex_;  // guards bytes_ and closed_
   mutable std::condition_variable room_;
   const std::size_t bound_;
+  const std::function<std::size_t()> queued_;
   std::size_t bytes_ = 0;
   bool closed_ = false;
 };

@@ -54,6 +54,12 @@ class Sender {
     return {};
   }
 
+  /// How many values wait for a receiver now.
+  std::size_t queued() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->queue.size();
+  }
+
   /// Drops this sender early (the destructor does the same).
   void release() {
     if (!state_) return;
