@@ -219,6 +219,9 @@ support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
   char chunk[65536];
   while (true) {
     while (true) {
+      // A client that does not read its answers gets no more of its input
+      // handled: at most one answer beyond the bound comes from here.
+      backlog.wait_for_room();
       FrameParse frame = parse_frame(std::string_view(buffer).substr(start));
       if (frame.status == FrameParse::Status::Invalid) return support::fail(std::move(frame.error));
       if (frame.status == FrameParse::Status::Incomplete) break;
@@ -234,8 +237,6 @@ support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
       buffer.erase(0, start);
       start = 0;
     }
-    // A client that does not read its answers gets no more of its input read.
-    backlog.wait_for_room();
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
