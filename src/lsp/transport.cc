@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "lsp/json_writer.h"
 #include "support/file_io.h"
 
 namespace vorel::lsp {
@@ -98,8 +99,8 @@ std::variant<Message, Response> decode_body(std::string_view body) {
   return std::move(*message);
 }
 
-std::string encode_frame(const Message& message) {
-  std::string body = to_json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string encode_frame(Message message) {
+  std::string body = write_json(to_json(std::move(message)));
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -180,7 +181,7 @@ Transport Transport::start(int in_fd, int out_fd) {
   t.writer_ = std::thread([fd = out_fd, rx = std::move(out_rx), error = t.writer_error_] {
     while (auto item = rx.recv()) {
       if (!*item) return;  // finish(): everything before it is written
-      if (auto r = write_all(fd, encode_frame(**item)); !r) {
+      if (auto r = write_all(fd, encode_frame(std::move(**item))); !r) {
         *error = r.error();
         return;  // dropping the receiver makes later sends fail
       }

@@ -49,8 +49,9 @@ FrameParse parse_frame(std::string_view buffer, std::size_t max_body = kMaxFrame
 /// (-32700 for a body that is not JSON, -32600 for JSON that is no message).
 std::variant<Message, Response> decode_body(std::string_view body);
 
-/// `Content-Length: N\r\n\r\n` followed by the message's JSON.
-std::string encode_frame(const Message& message);
+/// `Content-Length: N\r\n\r\n` followed by the message's JSON, written
+/// without recursion however deep the message is nested.
+std::string encode_frame(Message message);
 
 class Transport {
  public:
