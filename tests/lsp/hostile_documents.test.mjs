@@ -15,6 +15,9 @@ const kNestedTooDeeply = 'file is nested too deeply to check';
 // starts line 2.
 const nestedBlocks = (n) => `class Hostile {\n  void m() ${'{'.repeat(n)}\n${'}'.repeat(n)}\n}\n`;
 
+// `n` nested blocks, each declaring a local: per-definition work at depth.
+const nestedLocals = (n) => `class Hostile {\n  void m() ${'{ int a = 1;'.repeat(n)}\n${'}'.repeat(n)}\n}\n`;
+
 // `n` anonymous classes, each in a field of the one before: `n` nested symbols.
 const nestedAnonymousClasses = (n) =>
   `class Hostile {\n${'Object o = new Object() {\n'.repeat(n)}int x;\n${'};\n'.repeat(n)}}\n`;
@@ -104,6 +107,7 @@ const answered = (method, outcome) =>
 // nested blocks) and document symbols (thousands of nested symbols) among them.
 const kAnswered = [
   { name: '50,000 nested blocks', text: nestedBlocks(50_000), at: pos(2, 0) },
+  { name: '10,000 nested blocks with a local each', text: nestedLocals(10_000), at: pos(1, 20) },
   { name: '8,000 nested anonymous classes', text: nestedAnonymousClasses(8_000), at: pos(8_001, 4) },
   { name: 'a huge document (7 MB)', text: huge(1_000), at: pos(500, 26) },
 ];
