@@ -251,7 +251,8 @@ TEST(Sync, TooDeepDocumentsAreKeptButRefused) {
       "class D { int x = " + std::string(70'000, '(') + "1" + std::string(70'000, ')') + "; }";
   const std::string uri = "file:///D.java";
   const std::string too_deep(support::kNestedTooDeeply);
-  for (const json& caps : {json::object(), json{{"textDocument", {{"diagnostic", json::object()}}}}}) {
+  const json pull = {{"textDocument", {{"diagnostic", json::object()}}}};
+  for (const json& caps : {json::object(), pull}) {
     SCOPED_TRACE(caps.dump());
     Fixture f(caps);
     EXPECT_EQ(failure(did_open(f.sync, open_params(uri, "java", 1, deep))), too_deep);

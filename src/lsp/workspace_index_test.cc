@@ -157,7 +157,8 @@ TEST_F(ScanTest, PackageLineIsLookedForInTheFirstMebibyte) {
   tree_.write("early/A.java", "/* header */\npackage early;\n" + padding);
   tree_.write("late/B.java", padding + "package late;\n");
   // A line cut by the limit counts as far as it was read.
-  tree_.write("cut/C.java", std::string(kPackageSearchBytes - 10, '\n') + "package c;// " + padding);
+  tree_.write("cut/C.java",
+              std::string(kPackageSearchBytes - 10, '\n') + "package c;// " + padding);
   tree_.write("split/D.java", std::string(kPackageSearchBytes - 5, '\n') + "package d;\n");
   EXPECT_EQ(scan({"early", "late", "cut", "split"}),
             (NameTable{{"early.A", tree_ / "early/A.java"}, {"c.C", tree_ / "cut/C.java"}}));
