@@ -22,12 +22,17 @@ struct Document {
   LineTable lines;
   /// URI of the workspace folder holding the document, if any.
   std::optional<std::string> folder;
+  /// Nested deeper than the queries can follow (support::kMaxCheckedDepth):
+  /// the store keeps it in step with the editor, but every feature answers
+  /// support::kNestedTooDeeply instead of a partial result.
+  bool too_deep = false;
 };
 
 using DocumentRef = std::shared_ptr<const Document>;
 
 /// Parses `text` from scratch into a new snapshot ("broken parser setup" when
-/// the parser gives no tree; the line table's error for oversized texts).
+/// the parser gives no tree; the line table's error for oversized texts),
+/// measuring its depth.
 support::Result<DocumentRef> parse_document(support::Parser& parser, std::string text,
                                             int32_t version,
                                             std::optional<std::string> folder = std::nullopt);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lsp/protocol.h"
 #include "support/anchors.h"
@@ -174,6 +175,9 @@ support::Result<json> lsp_range_json(const SourceRange& r, const Document& doc,
   return write_range(*range);
 }
 
+// Both result forms are built with explicit stacks: symbols nest as deep as
+// the declarations of the file (anonymous classes inside anonymous classes),
+// and the workers' stacks are small.
 struct Converter {
   const DocumentOutline& outline;
   const Document& doc;
@@ -182,50 +186,88 @@ struct Converter {
   const SymbolRecord* record(uint32_t index) const {
     return index < outline.records.size() ? &outline.records[index] : nullptr;
   }
+  // Records follow their parents, so a child's index is greater than its
+  // parent's; requiring it keeps a damaged outline from looping.
+  const SymbolRecord* child(uint32_t index, uint32_t parent) const {
+    return index > parent ? record(index) : nullptr;
+  }
 
-  support::Result<json> hierarchical(uint32_t index) const {
-    const SymbolRecord* r = record(index);
-    if (r == nullptr) return support::fail("valid index");
-    auto range = lsp_range_json(r->range, doc, encoding);
+  // A DocumentSymbol without its children.
+  support::Result<json> hierarchical_head(const SymbolRecord& r) const {
+    auto range = lsp_range_json(r.range, doc, encoding);
     if (!range) return range;
-    auto selection = lsp_range_json(r->selection, doc, encoding);
+    auto selection = lsp_range_json(r.selection, doc, encoding);
     if (!selection) return selection;
-    json symbol{{"name", r->name}, {"kind", static_cast<int>(r->kind)}};
-    if (r->detail) symbol["detail"] = *r->detail;
-    if (r->deprecated) symbol["tags"] = json::array({1});
+    json symbol{{"name", r.name}, {"kind", static_cast<int>(r.kind)}};
+    if (r.detail) symbol["detail"] = *r.detail;
+    if (r.deprecated) symbol["tags"] = json::array({1});
     symbol["range"] = std::move(*range);
     symbol["selectionRange"] = std::move(*selection);
-    if (!r->children.empty()) {
-      json children = json::array();
-      for (uint32_t child : r->children) {
-        auto converted = hierarchical(child);
-        if (!converted) return converted;
-        children.push_back(std::move(*converted));
-      }
-      symbol["children"] = std::move(children);
-    }
     return symbol;
   }
 
+  support::Result<json> hierarchical(uint32_t root) const {
+    struct Open {
+      const SymbolRecord* record;
+      uint32_t index;
+      std::size_t next_child = 0;
+      json symbol;
+      json children = json::array();
+    };
+    std::vector<Open> open;
+    auto enter = [&](const SymbolRecord* r, uint32_t index) -> support::Result<> {
+      if (r == nullptr) return support::fail("valid index");
+      auto head = hierarchical_head(*r);
+      if (!head) return tl::make_unexpected(std::move(head.error()));
+      open.push_back(Open{r, index, 0, std::move(*head)});
+      return {};
+    };
+    if (auto entered = enter(record(root), root); !entered)
+      return tl::make_unexpected(std::move(entered.error()));
+    for (;;) {
+      Open& top = open.back();
+      if (top.next_child < top.record->children.size()) {
+        uint32_t index = top.record->children[top.next_child++];
+        // `top` dangles once `enter` grows the stack.
+        if (auto entered = enter(child(index, top.index), index); !entered)
+          return tl::make_unexpected(std::move(entered.error()));
+        continue;
+      }
+      if (!top.record->children.empty()) top.symbol["children"] = std::move(top.children);
+      json done = std::move(top.symbol);
+      open.pop_back();
+      if (open.empty()) return done;
+      open.back().children.push_back(std::move(done));
+    }
+  }
+
   // Depth first, each symbol before its children.
-  support::Result<> flat(uint32_t index, const SymbolRecord* parent, const json& uri,
-                         bool tag_support, json& out) const {
-    const SymbolRecord* r = record(index);
-    if (r == nullptr) return support::fail("valid index");
-    auto range = lsp_range_json(r->range, doc, encoding);
-    if (!range) return tl::make_unexpected(std::move(range.error()));
-    // The selection must convert too, so that both result forms fail alike.
-    auto selection = lsp_range_json(r->selection, doc, encoding);
-    if (!selection) return tl::make_unexpected(std::move(selection.error()));
-    json symbol{{"name", r->name},
-                {"kind", static_cast<int>(r->kind)},
-                {"location", {{"uri", uri}, {"range", std::move(*range)}}}};
-    if (parent != nullptr) symbol["containerName"] = parent->name;
-    if (tag_support && r->deprecated) symbol["tags"] = json::array({1});
-    out.push_back(std::move(symbol));
-    for (uint32_t child : r->children) {
-      auto done = flat(child, r, uri, tag_support, out);
-      if (!done) return done;
+  support::Result<> flat(uint32_t root, const json& uri, bool tag_support, json& out) const {
+    struct Pending {
+      const SymbolRecord* record;
+      uint32_t index;
+      const SymbolRecord* parent;
+    };
+    std::vector<Pending> pending{{record(root), root, nullptr}};
+    while (!pending.empty()) {
+      Pending p = pending.back();
+      pending.pop_back();
+      if (p.record == nullptr) return support::fail("valid index");
+      const SymbolRecord& r = *p.record;
+      auto range = lsp_range_json(r.range, doc, encoding);
+      if (!range) return tl::make_unexpected(std::move(range.error()));
+      // The selection must convert too, so that both result forms fail alike.
+      auto selection = lsp_range_json(r.selection, doc, encoding);
+      if (!selection) return tl::make_unexpected(std::move(selection.error()));
+      json symbol{{"name", r.name},
+                  {"kind", static_cast<int>(r.kind)},
+                  {"location", {{"uri", uri}, {"range", std::move(*range)}}}};
+      if (p.parent != nullptr) symbol["containerName"] = p.parent->name;
+      if (tag_support && r.deprecated) symbol["tags"] = json::array({1});
+      out.push_back(std::move(symbol));
+      // Reversed, so that the first child comes off the stack first.
+      for (auto it = r.children.rbegin(); it != r.children.rend(); ++it)
+        pending.push_back({child(*it, p.index), *it, &r});
     }
     return {};
   }
@@ -249,7 +291,7 @@ support::Result<json> outline_to_json(const DocumentOutline& outline, const Docu
   const json* tags = state.capability({"textDocument", "documentSymbol", "tagSupport"});
   bool tag_support = tags != nullptr && !tags->is_null();
   for (uint32_t root : outline.roots) {
-    auto done = convert.flat(root, nullptr, uri, tag_support, out);
+    auto done = convert.flat(root, uri, tag_support, out);
     if (!done) return tl::make_unexpected(std::move(done.error()));
   }
   return out;

@@ -241,3 +241,43 @@ TEST(DocumentSymbols, InvalidUtf8InADetailFailsTheRequest) {
 
 }  // namespace
 }  // namespace vorel::lsp
+
+namespace vorel::lsp {
+namespace {
+
+// Fault: both result forms were built by recursion over the children, once
+// per level of nesting, on the workers' 2 MiB stacks.
+TEST(DocumentSymbols, DeepOutlinesConvertWithoutRecursion) {
+  const uint32_t depth = 200'000;
+  auto doc = parse("");
+  DocumentOutline outline;
+  for (uint32_t i = 0; i < depth; ++i) {
+    outline.records.push_back(SymbolRecord{"s" + std::to_string(i)});
+    if (i > 0) outline.records[i - 1].children.push_back(i);
+  }
+  outline.roots = {0};
+  const json uri = "file:///w/D.java";
+
+  auto tree = outline_to_json(outline, *doc, state_with(kHierarchical), uri);
+  ASSERT_TRUE(tree.has_value());
+  uint32_t levels = 1;
+  for (const json* s = &(*tree)[0]; s->contains("children"); s = &(*s)["children"][0]) ++levels;
+  EXPECT_EQ(levels, depth);
+
+  auto flat = outline_to_json(outline, *doc, state_with(json::object()), uri);
+  ASSERT_TRUE(flat.has_value());
+  ASSERT_EQ(flat->size(), depth);
+  EXPECT_EQ(flat->back()["containerName"], "s" + std::to_string(depth - 2));
+
+  // A child listed before its parent cannot come from the query; refusing it
+  // keeps a damaged outline from looping.
+  outline.records.back().children.push_back(0);
+  for (const json& caps : {json::object(), kHierarchical}) {
+    auto looped = outline_to_json(outline, *doc, state_with(caps), uri);
+    ASSERT_FALSE(looped.has_value());
+    EXPECT_EQ(looped.error().message(), "valid index");
+  }
+}
+
+}  // namespace
+}  // namespace vorel::lsp

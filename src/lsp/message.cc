@@ -60,22 +60,24 @@ support::Result<Message> message_from_json(json body) {
   return response;
 }
 
-json to_json(const Message& message) {
+json to_json(Message message) {
+  // Fields are moved, never copied: copying a value costs one level of
+  // recursion per level of nesting, and answers can be deep.
   json out = {{"jsonrpc", "2.0"}};
-  if (const auto* r = std::get_if<Request>(&message)) {
+  if (auto* r = std::get_if<Request>(&message)) {
     out["id"] = id_to_json(r->id);
-    out["method"] = r->method;
-    if (!r->params.is_null()) out["params"] = r->params;
-  } else if (const auto* n = std::get_if<Notification>(&message)) {
-    out["method"] = n->method;
-    if (!n->params.is_null()) out["params"] = n->params;
+    out["method"] = std::move(r->method);
+    if (!r->params.is_null()) out["params"] = std::move(r->params);
+  } else if (auto* n = std::get_if<Notification>(&message)) {
+    out["method"] = std::move(n->method);
+    if (!n->params.is_null()) out["params"] = std::move(n->params);
   } else {
-    const auto& resp = std::get<Response>(message);
+    auto& resp = std::get<Response>(message);
     out["id"] = resp.id ? id_to_json(*resp.id) : json(nullptr);
     if (resp.error)
-      out["error"] = {{"code", resp.error->code}, {"message", resp.error->message}};
+      out["error"] = {{"code", resp.error->code}, {"message", std::move(resp.error->message)}};
     else
-      out["result"] = resp.result;
+      out["result"] = std::move(resp.result);
   }
   return out;
 }

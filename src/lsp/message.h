@@ -60,7 +60,8 @@ std::optional<RequestId> id_from_json(const nlohmann::json& value);
 /// when it has an `id`, else a notification; one with an `id` and `result`
 /// or `error` is a response. Anything else fails (answered as -32600).
 support::Result<Message> message_from_json(nlohmann::json body);
-nlohmann::json to_json(const Message& message);
+/// The JSON-RPC form of a message; pass an rvalue to move its values in.
+nlohmann::json to_json(Message message);
 
 Response make_result(RequestId id, nlohmann::json result);
 Response make_error(std::optional<RequestId> id, int code, std::string message);

@@ -12,6 +12,9 @@ support::Result<DocumentRef> DocumentStore::resolve(std::string_view uri) const 
   const auto* entry = find(uri);
   if (entry == nullptr) return support::fail("document not open: " + std::string(uri));
   if (!*entry) return support::fail("non-java document: " + std::string(uri));
+  // The same clear error from every feature, instead of results the queries
+  // would quietly cut short at their depth limit.
+  if ((**entry)->too_deep) return support::fail(std::string(support::kNestedTooDeeply));
   return **entry;
 }
 
@@ -96,9 +99,10 @@ support::Result<DocumentRef> apply_changes(support::Parser& parser, const Docume
     reparsed = ts_parser_parse_string(parser.get(), nullptr, text.data(), size);
   }
   if (reparsed == nullptr) return support::fail("broken parser setup");
-  return std::make_shared<const Document>(Document{std::move(text), version,
-                                                   support::Tree(reparsed), std::move(lines),
-                                                   current.folder});
+  support::Tree new_tree(reparsed);
+  const bool too_deep = support::deeper_than(new_tree, support::kMaxCheckedDepth);
+  return std::make_shared<const Document>(Document{std::move(text), version, std::move(new_tree),
+                                                   std::move(lines), current.folder, too_deep});
 }
 
 bool push_mode(const ServerState& state) {
@@ -135,6 +139,11 @@ support::Result<std::optional<Message>> did_open(SyncContext& sync, const json& 
   if (folder != nullptr) folder_uri = folder->uri;
   auto doc = parse_document(sync.parser, std::move(item->text), item->version, folder_uri);
   if (!doc) return support::fail(std::move(doc.error()));
+  // Kept, so that later changes apply to the editor's text, but not checked.
+  if ((*doc)->too_deep) {
+    sync.store.put(item->uri, *doc);
+    return support::fail(std::string(support::kNestedTooDeeply));
+  }
   std::optional<json> diagnostics;
   if (push_mode(sync.state)) {
     auto computed = push_diagnostics(sync.state, **doc, item->uri);
@@ -156,6 +165,10 @@ support::Result<std::optional<Message>> did_change(SyncContext& sync, const json
   auto doc = apply_changes(sync.parser, ***entry, change->changes, sync.state.encoding,
                            change->version);
   if (!doc) return support::fail(std::move(doc.error()));
+  if ((*doc)->too_deep) {
+    sync.store.put(change->uri, *doc);
+    return support::fail(std::string(support::kNestedTooDeeply));
+  }
   std::optional<json> diagnostics;
   if (push_mode(sync.state)) {
     auto computed = push_diagnostics(sync.state, **doc, change->uri);

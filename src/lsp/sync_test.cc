@@ -244,6 +244,39 @@ TEST(Sync, EmptyChangeListStoresTheNewVersion) {
   EXPECT_EQ((*f.store.resolve("file:///A.java"))->text, "class A {}");
 }
 
+// A document nested deeper than the queries can follow is kept in step with
+// the editor (its changes apply), but every feature gets one clear error.
+TEST(Sync, TooDeepDocumentsAreKeptButRefused) {
+  const std::string deep =
+      "class D { int x = " + std::string(70'000, '(') + "1" + std::string(70'000, ')') + "; }";
+  const std::string uri = "file:///D.java";
+  const std::string too_deep(support::kNestedTooDeeply);
+  const json pull = {{"textDocument", {{"diagnostic", json::object()}}}};
+  for (const json& caps : {json::object(), pull}) {
+    SCOPED_TRACE(caps.dump());
+    Fixture f(caps);
+    EXPECT_EQ(failure(did_open(f.sync, open_params(uri, "java", 1, deep))), too_deep);
+    EXPECT_EQ(f.store.resolve(uri).error().message(), too_deep);
+
+    auto insert = did_change(
+        f.sync, change_params(uri, 2,
+                              {{{"range", {{"start", {{"line", 0}, {"character", 0}}},
+                                           {"end", {{"line", 0}, {"character", 0}}}}},
+                                {"text", "/* c */ "}}}));
+    EXPECT_EQ(failure(insert), too_deep);
+    const auto* entry = f.store.find(uri);
+    ASSERT_TRUE(entry != nullptr && *entry);
+    EXPECT_EQ((**entry)->version, 2);
+    EXPECT_EQ((**entry)->text, "/* c */ " + deep);
+
+    EXPECT_EQ(failure(did_change(f.sync, change_params(uri, 3, {{{"text", "class D {}"}}}))),
+              "(success)");
+    auto doc = f.store.resolve(uri);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ((*doc)->text, "class D {}");
+  }
+}
+
 TEST(WorkspaceFolders, ChangesAndPrefixLookup) {
   WorkspaceFolders folders({{"file:///a", "a"}, {"file:///ab", "ab"}});
   EXPECT_EQ(folders.find_for("file:///ab/X.java")->name, "a");  // plain byte prefix, table order

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lsp/json_writer.h"
 #include "support/file_io.h"
 
 namespace vorel::lsp {
@@ -138,8 +139,8 @@ std::variant<Message, Response> decode_body(std::string_view body) {
   }
 }
 
-std::string encode_frame(const Message& message) {
-  std::string body = to_json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string encode_frame(Message message) {
+  std::string body = write_json(to_json(std::move(message)));
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -182,15 +183,18 @@ namespace {
 
 // The frame of `message`, or of an error answer in its place: no failure
 // while encoding may end the writer or lose a request's only answer.
-std::string encode_for_client(const Message& message) {
+std::string encode_for_client(Message message) {
+  // The id is kept aside: the message itself is moved into the encoder, never
+  // copied (a copy of a deeply nested answer would recurse).
+  std::optional<RequestId> id;
+  if (const auto* response = std::get_if<Response>(&message)) id = response->id;
   try {
-    return encode_frame(message);
+    return encode_frame(std::move(message));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel: cannot encode a message: %s\n", e.what());
-    const auto* response = std::get_if<Response>(&message);
-    if (response == nullptr || !response->id) return {};
+    if (!id) return {};
     try {
-      return encode_frame(make_error(response->id, error_code::kRequestFailed,
+      return encode_frame(make_error(std::move(id), error_code::kRequestFailed,
                                      "internal error: the answer cannot be encoded"));
     } catch (const std::exception&) {
       return {};
@@ -285,7 +289,7 @@ Transport Transport::start(int in_fd, int out_fd, std::size_t backlog_bound) {
                             backlog = t.backlog_] {
     while (auto item = rx.recv()) {
       if (!*item) break;  // finish(): everything before it is queued
-      std::string frame = encode_for_client(**item);
+      std::string frame = encode_for_client(std::move(**item));
       backlog->add(frame.size());
       // A refused send means the writer failed; dropping our receiver then
       // makes later sends fail.

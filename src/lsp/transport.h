@@ -95,8 +95,9 @@ bool nests_deeper_than(std::string_view body, std::size_t limit);
 /// throws.
 std::variant<Message, Response> decode_body(std::string_view body);
 
-/// `Content-Length: N\r\n\r\n` followed by the message's JSON.
-std::string encode_frame(const Message& message);
+/// `Content-Length: N\r\n\r\n` followed by the message's JSON, written
+/// without recursion however deep the message is nested.
+std::string encode_frame(Message message);
 
 class Transport {
  public:

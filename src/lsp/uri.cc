@@ -58,6 +58,9 @@ std::optional<std::string> uri_to_path(std::string_view uri) {
     return std::nullopt;
   std::string path = percent_decode(uri.substr(kFileScheme.size()));
   if (!support::is_valid_utf8(path)) return std::nullopt;
+  // No file name holds a NUL: the system would read the path only up to it,
+  // so "/w%00" would name "/w" and every child "/w\0/sub" "/w" again.
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   if (!path.empty() && path[0] == '/') {
     if (!has_drive_letter(path)) return path;
     path.erase(0, 1);

@@ -12,7 +12,7 @@ namespace vorel::lsp {
 /// The path a "file://" URI names, percent-decoded: "/C:/src/A.java" becomes
 /// "C:\src\A.java", "/home/A.java" stays, and a host ("file://server/share")
 /// becomes the network path "\\server\share". None for any other scheme, or
-/// when the decoded bytes are not UTF-8.
+/// when the decoded bytes are not UTF-8 or hold a NUL (no usable path).
 std::optional<std::string> uri_to_path(std::string_view uri);
 
 /// The "file://" URI of a path: a drive path gets a third slash, a leading

@@ -25,6 +25,9 @@ TEST(UriTest, DocumentPathFromUri) {
       {"file:/", std::nullopt},
       {"http://host/A.java", std::nullopt},
       {"file:///a/%FF.java", std::nullopt},
+      // A NUL would cut the path short at every system call.
+      {"file:///tmp/w%00", std::nullopt},
+      {"file:///tmp/w%00/A.java", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include <zip.h>
@@ -94,10 +95,9 @@ class ScanVisitor : public support::Visitor {
     std::string_view extension = parts->extension;
     std::string stem = support::utf8_lossy(parts->stem);
     if (extension == "java") {
-      auto text = support::read_file(entry.path);
-      if (!text) return support::fail(std::move(text.error()));
-      if (auto package = find_package(*text))
-        names_.insert_or_assign(std::string(*package) + "." + stem, entry.path);
+      auto package = read_package(entry.path);
+      if (!package) return support::fail(std::move(package.error()));
+      if (*package) names_.insert_or_assign(std::move(**package) + "." + stem, entry.path);
     } else if (extension == "jar" && entry.depth == 0) {
       auto names = archive_type_names(entry.path);
       if (!names) return support::fail(std::move(names.error()));
@@ -113,6 +113,17 @@ class ScanVisitor : public support::Visitor {
 
 }  // namespace
 
+support::Result<std::optional<std::string>> read_package(const std::string& path) {
+  auto fd = support::open_regular_file(path);
+  if (!fd) return support::fail(std::move(fd.error()));
+  auto head = support::read_at_most(fd->get(), kPackageSearchBytes);
+  if (!head) return support::fail(std::move(head.error()));
+  // A line cut by the limit is searched as far as it was read.
+  auto package = find_package(*head);
+  if (!package) return std::optional<std::string>();
+  return std::optional<std::string>(*package);
+}
+
 std::optional<std::string_view> find_package(std::string_view text) {
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
@@ -127,16 +138,26 @@ support::Result<std::vector<std::string>> archive_type_names(const std::string& 
   // Plain reads, never a memory map: another process may truncate the jar
   // while we read it, which must be this file's error, not a SIGBUS that
   // ends the scan (and, in the server, the editor's session).
+  auto fd = support::open_regular_file(path);
+  if (!fd) return support::fail(std::move(fd.error()));
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return support::fail(support::os_error_text(errno));
+  if (::fstat(fd->get(), &st) != 0) return support::fail(support::os_error_text(errno));
   zip_error_t error;
   zip_error_init(&error);
   if (st.st_size == 0) {
     zip_error_set(&error, ZIP_ER_NOZIP, 0);
     return support::fail(zip_failure(&error));
   }
-  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
-  if (source == nullptr) return support::fail(zip_failure(&error));
+  // The archive is read through the descriptor checked above, never reopened
+  // by name (by then the name could be a fifo).
+  FILE* file = ::fdopen(fd->get(), "rb");
+  if (file == nullptr) return support::fail(support::os_error_text(errno));
+  fd->release();
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+  if (source == nullptr) {
+    std::fclose(file);
+    return support::fail(zip_failure(&error));
+  }
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (archive == nullptr) {
     zip_source_free(source);

@@ -6,6 +6,7 @@
 // immutable and shared read-only.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,16 @@ using ScanProblemSink = std::function<void(std::string_view line)>;
 /// fails only when the walk cannot be set up.
 support::Result<WorkspaceIndex> scan_workspace(const std::vector<std::string>& roots,
                                                const ScanProblemSink& problems);
+
+/// How far into a Java file the package line is looked for (1 MiB). Only
+/// comments and annotations may come before a package declaration, so this
+/// loses no real file, and a huge file costs no more than this.
+inline constexpr std::size_t kPackageSearchBytes = std::size_t{1} << 20;
+
+/// The package of the regular file at `path`: find_package over its first
+/// kPackageSearchBytes. A fifo, device or socket fails with
+/// support::kNotRegularFile without being read.
+support::Result<std::optional<std::string>> read_package(const std::string& path);
 
 /// The package of a Java text: the name on its first line matching
 /// `^\s*package\s+([a-zA-Z0-9_.]+)\s*;` (ASCII white space, lines end at LF).

@@ -1,6 +1,8 @@
 #include "lsp/workspace_index.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -127,6 +129,39 @@ TEST_F(ScanTest, DamagedArchiveDoesNotStopTheScan) {
   ASSERT_EQ(problems_.size(), 2u);
   EXPECT_EQ(problems_[0], "file error: " + tree_ / "missing" + ": No such file or directory (os error 2)");
   EXPECT_TRUE(problems_[1].starts_with("internal error: " + tree_ / "broken.jar" + " ")) << problems_[1];
+}
+
+// Fault: a fifo named as a root blocked the scan (and the server's main
+// loop) for good, a symbolic link to /dev/zero was read without end, and a
+// 3 GB sparse file was read whole into memory.
+TEST_F(ScanTest, SpecialFilesAreNeitherReadNorWaitedFor) {
+  ASSERT_EQ(::mkfifo((tree_ / "Fifo.java").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tree_ / "Zero.java").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tree_ / "Zero.jar").c_str()), 0);
+  ASSERT_EQ(::mkfifo((tree_ / "Fifo.jar").c_str(), 0644), 0);
+  tree_.write("big/Big.java", "package big;\n");
+  ASSERT_EQ(::truncate((tree_ / "big/Big.java").c_str(), off_t{3} << 30), 0);
+  // Found inside a folder, special files are skipped like symbolic links.
+  ASSERT_EQ(::mkfifo((tree_ / "big/Pipe.java").c_str(), 0644), 0);
+  EXPECT_EQ(scan({"Fifo.java", "Zero.java", "Zero.jar", "Fifo.jar", "big"}),
+            (NameTable{{"big.Big", tree_ / "big/Big.java"}}));
+  std::sort(problems_.begin(), problems_.end());
+  std::vector<std::string> expected;
+  for (const char* root : {"Fifo.jar", "Fifo.java", "Zero.jar", "Zero.java"})
+    expected.push_back("internal error: " + tree_ / root + " not a regular file");
+  EXPECT_EQ(problems_, expected);
+}
+
+TEST_F(ScanTest, PackageLineIsLookedForInTheFirstMebibyte) {
+  const std::string padding = "//" + std::string(kPackageSearchBytes, ' ') + "\n";
+  tree_.write("early/A.java", "/* header */\npackage early;\n" + padding);
+  tree_.write("late/B.java", padding + "package late;\n");
+  // A line cut by the limit counts as far as it was read.
+  tree_.write("cut/C.java",
+              std::string(kPackageSearchBytes - 10, '\n') + "package c;// " + padding);
+  tree_.write("split/D.java", std::string(kPackageSearchBytes - 5, '\n') + "package d;\n");
+  EXPECT_EQ(scan({"early", "late", "cut", "split"}),
+            (NameTable{{"early.A", tree_ / "early/A.java"}, {"c.C", tree_ / "cut/C.java"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,35 @@ Result<std::string> read_to_end(int fd, std::string out, std::size_t used) {
 }  // namespace
 
 Result<std::string> read_fd(int fd) { return read_to_end(fd, std::string(), 0); }
+
+Result<UniqueFd> open_regular_file(const std::string& path) {
+  // Checked before opening as well: opening some devices has effects.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fail(os_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail(std::string(kNotRegularFile));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  if (::fstat(fd.get(), &st) != 0) return fail(os_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail(std::string(kNotRegularFile));
+  return fd;  // O_NONBLOCK changes nothing for a regular file's reads
+}
+
+Result<std::string> read_at_most(int fd, std::size_t limit) {
+  std::string out;
+  std::size_t used = 0;
+  while (used < limit) {
+    if (used == out.size()) out.resize(std::min(limit, std::max<std::size_t>(64 * 1024, used * 2)));
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    used += static_cast<std::size_t>(n);
+  }
+  out.resize(used);
+  return out;
+}
 
 Result<std::string> read_file(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -27,7 +27,14 @@ class UniqueFd {
   ~UniqueFd();
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
   int get() const { return fd_; }
+  /// Gives up ownership without closing.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   /// Closes now and reports the error close() gives (a late write error).
   Result<> close();
 
@@ -50,6 +57,20 @@ class MappedFile {
   void* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+/// The error for a path that names a fifo, device, socket or directory where
+/// a regular file must be.
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+
+/// Opens the regular file at `path` for reading (symbolic links followed).
+/// Anything else fails with kNotRegularFile and is never read from: it is
+/// opened, if at all, without waiting (O_NONBLOCK), so a fifo without a
+/// writer or a terminal cannot hang the caller, and checked again once open,
+/// so one swapped in after the check is caught too.
+Result<UniqueFd> open_regular_file(const std::string& path);
+
+/// Reads from `fd` until end of file or until `limit` bytes are read.
+Result<std::string> read_at_most(int fd, std::size_t limit);
 
 /// Everything readable from `fd` until end of file.
 Result<std::string> read_fd(int fd);

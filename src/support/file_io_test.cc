@@ -32,6 +32,29 @@ TEST(FileIoTest, ReadsWholeFilesAndReportsOsErrors) {
   EXPECT_EQ(directory.error().message(), "Is a directory (os error 21)");
 }
 
+TEST(FileIoTest, OpensOnlyRegularFilesAndReadsAtMostTheLimit) {
+  test::TempDir dir;
+  dir.write("plain", "0123456789");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);  // no writer: opening would wait
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  ASSERT_EQ(::symlink("plain", (dir / "link").c_str()), 0);
+  for (const char* name : {"plain", "link"}) {
+    SCOPED_TRACE(name);
+    auto fd = open_regular_file(dir / name);
+    ASSERT_TRUE(fd) << fd.error().message();
+    EXPECT_EQ(read_at_most(fd->get(), 4), std::string("0123"));
+    EXPECT_EQ(read_at_most(fd->get(), 100), std::string("456789"));
+  }
+  for (const std::string& special : {dir / "fifo", dir / "zero", dir.path()}) {
+    SCOPED_TRACE(special);
+    auto fd = open_regular_file(special);
+    ASSERT_FALSE(fd);
+    EXPECT_EQ(fd.error().message(), kNotRegularFile);
+  }
+  EXPECT_EQ(open_regular_file(dir / "missing").error().message(),
+            "No such file or directory (os error 2)");
+}
+
 TEST(FileIoTest, WriteAllThenReadFdRoundTrips) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

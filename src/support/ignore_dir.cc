@@ -18,15 +18,14 @@ namespace vorel::support {
 namespace {
 
 // The whole file; nothing for a file that does not exist (ignore files are
-// optional), an error for one that exists but cannot be read.
+// optional), an error for one that exists but cannot be read. Only a regular
+// file is read: a fifo in its place would block the walk for good.
 support::Result<std::string> read_optional(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::string();
-    return support::fail(os_error(path, errno));
-  }
-  auto text = support::read_fd(fd);
-  ::close(fd);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::string();
+  auto fd = support::open_regular_file(path);
+  if (!fd) return support::fail(path + ": " + fd.error().message());
+  auto text = support::read_fd(fd->get());
   if (!text) return support::fail(path + ": " + text.error().message());
   return text;
 }

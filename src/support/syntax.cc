@@ -30,7 +30,12 @@ bool deeper_than(const Tree& tree, std::size_t limit) {
   std::size_t depth = 0;
   bool deep = false;
   for (;;) {
-    if (ts_tree_cursor_goto_first_child(&cursor)) {
+    // A subtree of too few nodes to reach past the limit is not entered. In
+    // real code that is nearly every subtree below the members of a class, so
+    // the check (made on every change the server stores) costs little.
+    TSNode node = ts_tree_cursor_current_node(&cursor);
+    const bool may_reach = depth + ts_node_descendant_count(node) - 1 > limit;
+    if (may_reach && ts_tree_cursor_goto_first_child(&cursor)) {
       if (++depth > limit) {
         deep = true;
         break;

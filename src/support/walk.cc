@@ -136,6 +136,10 @@ class Walk {
       keep_going(visitor.visit(WalkEntry{"-", false, true, 0}));
       return;
     }
+    // The system reads a path only up to a NUL: "/w\0" would be "/w", and
+    // each of its subdirectories "/w" again, without end.
+    if (work.path.find('\0') != std::string::npos)
+      return report(visitor, os_error(work.path.c_str(), EINVAL));
     // A root is taken as named: a symbolic link given as a root is followed.
     struct stat st;
     if (::stat(work.path.c_str(), &st) != 0) return report(visitor, os_error(work.path, errno));

@@ -1,12 +1,15 @@
 // `vorel analyze` through the real binary: exit status, the summary line and
 // the exact layout of the name table.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,6 +85,61 @@ TEST_F(AnalyzeTest, UnreadableDirectoryIsAFileErrorAndTheScanGoesOn) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\n  \"names\": {\n    \"a.A\": \"./ok/A.java\"\n  }\n}");
   EXPECT_NE(r.err.find("file error: ./locked: Permission denied (os error 13)\n"), std::string::npos) << r.err;
+}
+
+// Fault: analyze shares the workspace scan, in which a fifo named as a root
+// blocked for good, a link to /dev/zero was read without end and a 3 GB
+// sparse file was read whole. `check` reads a named pipe, as asked, but
+// never a device.
+TEST_F(AnalyzeTest, SpecialFilesNeitherBlockNorExhaustTheScan) {
+  ASSERT_EQ(::mkfifo((tree_ / "Fifo.java").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tree_ / "Zero.java").c_str()), 0);
+  tree_.write("big/Big.java", "package big;\n");
+  ASSERT_EQ(::truncate((tree_ / "big/Big.java").c_str(), off_t{3} << 30), 0);
+  // A hang ends the run instead of the test suite; reading the big file whole
+  // would need more address space than allowed here (the sanitizers need
+  // their own, so only the plain build is held to it).
+  std::vector<std::string> argv{"timeout", "60"};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  argv.insert(argv.end(), {"prlimit", "--as=2147483648"});
+#endif
+  argv.insert(argv.end(), {VOREL_BINARY, "analyze", "Fifo.java", "Zero.java", "big"});
+  auto r = run_process(argv, tree_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"names\": {\n    \"big.Big\": \"big/Big.java\"\n  }\n}");
+  for (const char* line : {"internal error: Fifo.java not a regular file\n",
+                           "internal error: Zero.java not a regular file\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+
+  auto device = run_process({"timeout", "60", VOREL_BINARY, "check", "--output-format", "concise",
+                             "Zero.java"},
+                            tree_.path());
+  EXPECT_EQ(device.status, 1);
+  EXPECT_NE(device.err.find("file error: Zero.java: not a regular file\n"), std::string::npos)
+      << device.err;
+
+  // A pipe with a writer, as `vorel check <(...)` gives one, is read to its end.
+  std::thread writer([fifo = tree_ / "Fifo.java"] {
+    // Waits for the reader without blocking, so a run that never opens the
+    // pipe cannot hang the test.
+    for (int tries = 0; tries < 6000; ++tries) {
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        const std::string text = "class Fifo { long x = 10l; }\n";
+        (void)!::write(fd, text.data(), text.size());
+        ::close(fd);
+        return;
+      }
+      ::usleep(10'000);
+    }
+  });
+  auto pipe = run_process({"timeout", "60", VOREL_BINARY, "check", "--output-format", "concise",
+                           "Fifo.java"},
+                          tree_.path());
+  writer.join();
+  EXPECT_EQ(pipe.status, 1);
+  EXPECT_NE(pipe.out.find("Fifo.java:1:23: hint[lowercase-long-literal]"), std::string::npos)
+      << pipe.out << pipe.err;
 }
 
 }  // namespace

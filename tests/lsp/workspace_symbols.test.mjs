@@ -3,6 +3,7 @@
 // `workspace/symbol` answers from the indexes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -128,3 +129,63 @@ test('folders added later are indexed on their first open; removed ones drop the
       assert.deepEqual(server.notifications, []);
       assert.equal(await server.shutdownAndExit(), 0);
     })));
+
+// Rejects once `ms` pass without `promise` settling: a server that hangs
+// fails the test instead of stalling the suite.
+function within(ms, promise, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error(`${what}: no answer in ${ms} ms`)), ms)));
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// Workspace folders no editor should name. Each costs only its own root, at
+// once: the open is handled and the next request answered.
+const kHostileFolders = [
+  // Fault: the decoded path was cut at the NUL, and the scan kept entering
+  // the same folder: the first open never finished and memory grew.
+  { name: 'a NUL at the end of the folder URI',
+    setup: (root, rootUri) => {
+      fs.mkdirSync(path.join(root, 'sub/inner'), { recursive: true });
+      return { folder: `${rootUri}%00`, doc: `${rootUri}%00/A.java` };
+    },
+    log: 'vorel[textDocument/didOpen]: valid workspace root', symbols: [] },
+  // Fault: a fifo named as the folder blocked the main loop for good.
+  { name: 'a fifo',
+    setup: (root, rootUri) => {
+      execFileSync('mkfifo', [path.join(root, 'Fifo.java')]);
+      return { folder: `${rootUri}/Fifo.java`, doc: `${rootUri}/Fifo.java` };
+    },
+    stderr: 'Fifo.java not a regular file', symbols: [] },
+  // Fault: a symbolic link to /dev/zero named as the folder was read without end.
+  { name: 'a link to /dev/zero',
+    setup: (root, rootUri) => {
+      fs.symlinkSync('/dev/zero', path.join(root, 'Zero.java'));
+      return { folder: `${rootUri}/Zero.java`, doc: `${rootUri}/Zero.java` };
+    },
+    stderr: 'Zero.java not a regular file', symbols: [] },
+  // Fault: a 3 GB sparse file in the folder was read whole: 3 GB of memory
+  // and over a minute of a main loop that answered nothing.
+  { name: 'a 3 GB sparse file in the folder',
+    setup: (root, rootUri) => {
+      fs.writeFileSync(path.join(root, 'Big.java'), 'package big;\n');
+      fs.truncateSync(path.join(root, 'Big.java'), 3 * 2 ** 30);
+      return { folder: rootUri, doc: `${rootUri}/A.java` };
+    },
+    symbols: ['big.Big'] },
+];
+
+for (const c of kHostileFolders) {
+  test(`a workspace folder that is ${c.name} costs only its own root`, () =>
+    withWorkspace({}, (root, rootUri) =>
+      withServer({}, async (server) => {
+        const { folder, doc } = c.setup(root, rootUri);
+        await server.initialize({ textDocument: { diagnostic: {} } },
+          { workspaceFolders: [{ uri: folder, name: 'w' }] });
+        await server.open(doc, 'class A {}');
+        if (c.log) assert.equal(await server.nextLog(20_000), c.log);
+        const symbols = await within(20_000, server.request('workspace/symbol', { query: '' }), 'workspace/symbol');
+        assert.deepEqual(symbolNames(symbols), c.symbols);
+        if (c.stderr) await server.until(() => server.stderr.includes(c.stderr), c.stderr);
+        assert.equal(await server.shutdownAndExit(), 0);
+      })));
+}

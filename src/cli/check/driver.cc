@@ -53,6 +53,16 @@ std::optional<std::string> input_problem(const support::Error& error, std::strin
   return std::nullopt;
 }
 
+// A file named on the command line: a regular file, or a pipe read as asked
+// (`vorel check <(git show HEAD:A.java)`). A device or socket is never read:
+// /dev/zero would never end.
+Result<std::string> read_named(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+    return support::fail(std::string(support::kNotRegularFile));
+  return support::read_file(path);
+}
+
 // Per-thread state of the walk: its own parser and counters. The counters
 // travel to the main thread once, when the walk drops the worker.
 class CheckWorker : public Visitor {
@@ -91,8 +101,13 @@ class CheckWorker : public Visitor {
  private:
   Result<> check_one(const WalkEntry& entry, const std::string& display,
                      std::optional<std::string_view> rule_path) {
-    auto text = entry.is_stdin ? support::read_fd(0) : support::read_file(entry.path);
-    if (!text) return support::fail(text.error());
+    auto text = entry.is_stdin ? support::read_fd(0) : read_named(entry.path);
+    if (!text) {
+      if (text.error().message() != support::kNotRegularFile) return support::fail(text.error());
+      support::write_error_line("file error: " + display + ": " + text.error().message());
+      bump(counters_.errors);
+      return {};
+    }
     support::EvaluateOptions options{settings_.format == OutputFormat::Full, rule_path};
     std::vector<support::Finding> findings;
     std::string source = std::move(*text);
