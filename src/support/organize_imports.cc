@@ -74,9 +74,11 @@ TopLevel scan_top_level(TSNode root, std::string_view text) {
     uint32_t end = ts_node_end_byte(child);
     if (node_kind(child) == "import_declaration") {
       top.imports_end = end;
-    } else if (end == start + 1 && end <= text.size() && text[start] == ';') {
+    } else if (end == start + 1 && end <= text.size() && text[start] == ';' &&
+               !ts_node_has_error(child)) {
       // By its text, not its kind: whatever node a grammar makes of an empty
-      // declaration, it is one byte long.
+      // declaration, it is one byte long. A `;` the parser could not place
+      // is an error, not a declaration, and stays.
       top.semicolons.push_back(start);
     }
   }
