@@ -5,19 +5,31 @@
 #   (b) no file that parsed without a syntax error has one after fixing,
 #   (c) every comment of a changed file is still there (line feeds inside
 #       block comments read as spaces, since unwrapping a declaration joins
-#       its lines).
-# Usage: bench/fix_property.sh [path/to/vorel] [path/to/src.zip]
+#       its lines),
+#   (d) every comment that stood before the first import of a changed file
+#       (a licence header, notes on the file) still stands before the first
+#       import: organizing the imports keeps it above the block.
+# Usage: bench/fix_property.sh [path/to/vorel] [source directory or src.zip]
+#   The corpus defaults to the JDK 17 sources at /tmp/jdk17-src, unpacked there
+#   from the JDK's src.zip when the directory holds no Java file.
 # Works under /tmp/vorel-fix-property; prints counts and exits 1 on a violation.
 set -euo pipefail
 
 vorel=$(realpath "${1:-build/vorel}")
-zip=${2:-/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip}
+source=${2:-/tmp/jdk17-src}
 root=/tmp/vorel-fix-property
-corpus=/tmp/jdk-src
 
-if [ ! -d "$corpus" ]; then
+if [ -f "$source" ]; then
+  corpus=$root.zip-src
+  rm -rf "$corpus"
   mkdir -p "$corpus"
-  unzip -q "$zip" -d "$corpus"
+  unzip -q "$source" -d "$corpus"
+else
+  corpus=$source
+  if [ -z "$(find "$corpus" -name '*.java' -print -quit 2>/dev/null)" ]; then
+    mkdir -p "$corpus"
+    unzip -q /usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip -d "$corpus"
+  fi
 fi
 rm -rf "$root"
 mkdir -p "$root"
@@ -64,13 +76,31 @@ def comments(path):
         if t.startswith(b'/'):
             out[t.rstrip(b'\r').replace(b'\n', b' ')] += 1
     return out
+# Comments that stand before the first import declaration: a line that
+# starts with `import` outside comments, strings and text blocks.
+header_token = re.compile(token.pattern + rb'|^[ \t]*import\b', re.S | re.M)
+def header_comments(path):
+    out = collections.Counter()
+    for m in header_token.finditer(open(path, 'rb').read()):
+        t = m.group(0)
+        if t.lstrip().startswith(b'import'):
+            return out
+        if t.startswith(b'/'):
+            out[t.rstrip(b'\r').replace(b'\n', b' ')] += 1
+    return collections.Counter()  # no import: nothing can move below one
+lost = open(os.path.join(root, 'lost-comments.txt'), 'w')
+moved = open(os.path.join(root, 'moved-header-comments.txt'), 'w')
 for line in open(os.path.join(root, 'changed.txt')):
     rel = line.rstrip('\n')
-    missing = comments(os.path.join(root, 'orig', rel)) - comments(os.path.join(root, 'work', rel))
+    orig, work = os.path.join(root, 'orig', rel), os.path.join(root, 'work', rel)
+    missing = comments(orig) - comments(work)
     if missing:
-        print(rel, [m[:60] for m in list(missing)[:3]])
+        print(rel, [m[:60] for m in list(missing)[:3]], file=lost)
+    below = header_comments(orig) - header_comments(work)
+    if below:
+        print(rel, [m[:60] for m in list(below)[:3]], file=moved)
 PY
-python3 lost_comments.py "$root" >lost-comments.txt
+python3 lost_comments.py "$root"
 
 echo "files:                         $(wc -l <orig.sha)"
 echo "files changed by --fix:        $(wc -l <changed.txt)"
@@ -80,5 +110,7 @@ echo "second run:                    $(tail -n 1 fix2.err)"
 echo "(a) changed again by 2nd run:  $(wc -l <refixed.txt)"
 echo "(b) new syntax errors:         $(wc -l <new-syntax.txt)"
 echo "(c) files with lost comments:  $(wc -l <lost-comments.txt)"
-echo "details: $root/{refixed,new-syntax,lost-comments}.txt"
-[ ! -s refixed.txt ] && [ ! -s new-syntax.txt ] && [ ! -s lost-comments.txt ]
+echo "(d) header comments moved:     $(wc -l <moved-header-comments.txt)"
+echo "details: $root/{refixed,new-syntax,lost-comments,moved-header-comments}.txt"
+[ ! -s refixed.txt ] && [ ! -s new-syntax.txt ] && [ ! -s lost-comments.txt ] &&
+  [ ! -s moved-header-comments.txt ]

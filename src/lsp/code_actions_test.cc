@@ -310,7 +310,8 @@ TEST(CodeActionsTest, ResolveFixAllAsSeparateEdits) {
 TEST(CodeActionsTest, ResolveFixAllWithOverlapsReplacesTheWholeDocument) {
   ServerState state = state_with(code_action_capabilities());
   // The wrapped import is also out of order: its unwrap edit and the block
-  // edit overlap. The comment above the moved import must survive.
+  // edit overlap. The comment above the first import must survive, and stays
+  // above the block.
   std::string text =
       "package p;\n\n// keep me\nimport c.\n    C;\nimport a.A;\n\nclass A { long x = 1l; }\n";
   auto doc = parse(text);
@@ -322,7 +323,7 @@ TEST(CodeActionsTest, ResolveFixAllWithOverlapsReplacesTheWholeDocument) {
                                      {"end", {{"line", 8}, {"character", 0}}}}));
   std::string fixed = apply(*doc, *resolved, state.encoding);
   EXPECT_EQ(fixed,
-            "package p;\n\nimport a.A;\n// keep me\nimport c.     C;\n\nclass A { long x = 1L; }\n");
+            "package p;\n\n// keep me\nimport a.A;\nimport c.     C;\n\nclass A { long x = 1L; }\n");
   EXPECT_EQ(rules_in(fixed), std::vector<std::string>{});
 }
 

@@ -91,7 +91,54 @@ TEST(OrganizeImportsTest, CommentsMoveWithTheirImport) {
       // The package's trailing comment stays with the package.
       {"package p; // pkg\nimport b.B;\nimport a.A;\n",
        "package p; // pkg\nimport a.A;\nimport b.B;\n"},
-      {"// head\nimport b.B;\nimport a.A;\n", "import a.A;\n// head\nimport b.B;\n"},
+  };
+  run_cases(cases);
+}
+
+// A licence header or a note on the file above the first import travelled
+// with that import into the middle of the sorted block.
+TEST(OrganizeImportsTest, CommentsAboveTheFirstImportStayAboveTheBlock) {
+  const Case cases[] = {
+      {"// head\nimport b.B;\nimport a.A;\n", "// head\nimport a.A;\nimport b.B;\n"},
+      {"package p;\n\n/* Licensed ...\n */\n// more\nimport c.C;\n// for b\nimport b.B;\nimport a.A;\n",
+       "package p;\n\n/* Licensed ...\n */\n// more\nimport a.A;\n// for b\nimport b.B;\nimport c.C;\n"},
+      {"/* c */ import b.B;\nimport a.A;\n", "/* c */ import a.A;\nimport b.B;\n"},
+  };
+  run_cases(cases);
+  auto edit = organize("// head\nimport b.B;\nimport a.A;\n");
+  ASSERT_TRUE(edit && *edit);
+  EXPECT_EQ((*edit)->start, 8u);
+}
+
+// Names that were compared as raw text: a line break or a comment inside a
+// name decided the order.
+TEST(OrganizeImportsTest, NamesSortWithoutWhiteSpaceAndComments) {
+  const Case cases[] = {
+      {"import java.util.Set;\nimport java.util.\n    Map;\nimport java/* x */.util.List;\n",
+       "import java/* x */.util.List;\nimport java.util.\n    Map;\nimport java.util.Set;\n"},
+      {"import static a.B.\n    d;\nimport static a.B.c;\n",
+       "import static a.B.c;\nimport static a.B.\n    d;\n"},
+      // Equal keys keep their document order.
+      {"import a.\n    B;\nimport a.B;\n", "import a.\n    B;\nimport a.B;\n"},
+  };
+  run_cases(cases);
+}
+
+// A stray semicolon among the imports made organizing decline. The empty
+// declarations inside the block are dropped, with the blanks before them and
+// the line they stood alone on; those outside the block stay.
+TEST(OrganizeImportsTest, StraySemicolonsInTheBlockAreDropped) {
+  const Case cases[] = {
+      {"import b.B;\n;\nimport a.A;\n", "import a.A;\nimport b.B;\n"},
+      {"import b.B;;\nimport a.A; ;\n", "import a.A;\nimport b.B;\n"},
+      {"import b.B; ; // b\nimport a.A;\n", "import a.A;\nimport b.B; // b\n"},
+      {"import b.B;\n// a\n  ;;\nimport a.A;\n", "// a\nimport a.A;\nimport b.B;\n"},
+      {"import b.B;\r\n;\r\nimport a.A;\r\n", "import a.A;\r\nimport b.B;\r\n"},
+      {";\nimport b.B;\nimport a.A;\n;\n", ";\nimport a.A;\nimport b.B;\n;\n"},
+      // The semicolons of the declarations themselves stay.
+      {"import b.B ;\nimport a.A;\n", "import a.A;\nimport b.B ;\n"},
+      // Other code among the imports still leaves the block alone.
+      {"import b.B;\n; int x;\nimport a.A;\n", std::nullopt},
   };
   run_cases(cases);
 }

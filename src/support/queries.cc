@@ -1,5 +1,6 @@
 #include "support/queries.h"
 
+#include "support/name_key.h"
 #include "support/path.h"
 #include "support/regex.h"
 
@@ -391,8 +392,9 @@ bool QueryRun::custom_predicates_hold(const TSQueryMatch& m) const {
       case CustomPredicateKind::Lt: {
         auto b = first_capture(m, c.second);
         VOREL_ASSERT(b.has_value(), "valid capture");
-        // Byte-wise comparison; a proper prefix sorts first.
-        ok = node_text(*a, source_) < node_text(*b, source_);
+        // The captures are names: a line break or a comment inside one does
+        // not move it in the order.
+        ok = name_key_less(node_text(*a, source_), node_text(*b, source_));
         break;
       }
       case CustomPredicateKind::Eol: {

@@ -37,7 +37,8 @@ struct Property {
 enum class CustomPredicateKind : uint32_t { Lt = 0, Eol = 1, NotEqFilename = 2 };
 
 /// A custom predicate of a pattern: kind, first capture id, second capture id
-/// (`#lt?` only, else 0).
+/// (`#lt?` only, else 0). `#lt?` compares the captured texts as names, by
+/// their name_key: white space and comments inside them do not count.
 struct CustomPredicate {
   uint32_t kind;
   uint32_t first;

@@ -88,6 +88,11 @@ TEST(QueriesTest, CustomPredicates) {
   EXPECT_EQ(matched_texts(lt, "import a.b.C;\nimport a.b.c;\n"), Texts{});
   EXPECT_EQ(matched_texts(lt, "import a.b.C;\nimport a.b.C;\n"), Texts{});
   EXPECT_EQ(matched_texts(lt, "import a.b.Cd;\nimport a.b.C;\n"), Texts{"a.b.Cd"});
+  // Names compare without their white space and comments: raw, the line
+  // break and the comment would sort them before "a.b.C".
+  EXPECT_EQ(matched_texts(lt, "import a.b.C;\nimport a.b.\n    D;\n"), Texts{});
+  EXPECT_EQ(matched_texts(lt, "import a.b.C;\nimport a/* x */.b.D;\n"), Texts{});
+  EXPECT_EQ(matched_texts(lt, "import a.b.\n    D;\nimport a.b.C;\n"), Texts{"a.b.\n    D"});
 
   const char* eol = R"((class_body "}" @c (#eol? @c)))";
   EXPECT_EQ(matched_texts(eol, "class A {}"), Texts{"}"});

@@ -153,13 +153,14 @@ test('resolve: quick fix, Organize Imports and Fix all in changes and documentCh
       assert.deepEqual(checkRules(apply(literals, separate)), []);
 
       // Fix all with a wrapped import that is also out of order: the edits
-      // overlap, so one edit replaces the whole document.
+      // overlap, so one edit replaces the whole document. The comment above
+      // the first import stays above the block.
       const wrapped = 'package p;\n\n// keep me\nimport c.\n    C;\nimport a.A;\n\nclass A { long x = 1l; }\n';
       const whole = await resolveText(wrapped, ['source.fixAll']);
       assert.equal(editsOf(whole).length, 1);
       assert.deepEqual(editsOf(whole)[0].range, range(0, 0, 8, 0));
       const fixed = apply(wrapped, whole);
-      assert.match(fixed, /\/\/ keep me\nimport c\. +C;/);
+      assert.match(fixed, /\n\/\/ keep me\nimport a\.A;\nimport c\. +C;\n/);
       assert.deepEqual(checkRules(fixed), []);
       assert.equal(await server.shutdownAndExit(), 0);
     });
