@@ -54,7 +54,7 @@ crates=(librust-anyhow-dev librust-lazy-static-dev librust-regex-dev librust-reg
 install_packages() {
   [ "${SKIP_APT:-0}" = 1 ] && return
   local missing=() p
-  for p in rustc-web cargo-web nodejs dpkg-dev "${crates[@]}"; do
+  for p in rustc-web cargo-web nodejs xz-utils "${crates[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   ((${#missing[@]})) || return 0

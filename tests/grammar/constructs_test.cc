@@ -73,8 +73,10 @@ TEST(GrammarConstructsTest, ParseWithShapeAndKeepTheirRules) {
        "(marker_annotation name: (identifier)) (marker_annotation name: (identifier)))) "
        "(variable_declarator name: (identifier)))",
        "uppercase-vararg 1:29"},
-      {"octal literal with underscores (Java 7)", "class A {\n  long i = 0_17l;\n}\n",
-       "value: (octal_integer_literal)", "lowercase-long-literal 1:11"},
+      {"octal literal with underscores (Java 7)",
+       "class A {\n  void f() {\n    int Mode = 0_644;\n  }\n}\n",
+       "declarator: (variable_declarator name: (identifier) value: (octal_integer_literal))",
+       "uppercase-local 2:8"},
       {"identifier-ignorable character in a name (Java 1.1)",
        "class A {\n  int ab\u200Bcd = 1;\n}\n",
        "(field_declaration type: (integral_type) declarator: (variable_declarator name: "
