@@ -10,6 +10,7 @@
  * - several patterns in one case label (Java 22): `case A _, B _ ->`;
  * - module import declarations (Java 25): `import module java.base;`;
  * - statements before `this(...)`/`super(...)` in a constructor body (Java 25);
+ * - record patterns that name their record with a qualified name (Java 21);
  * - annotations before the `...` of a variable-arity parameter (Java 8);
  * - underscores after the leading 0 of an octal literal, and runs of
  *   underscores between digits of every integer and floating literal (Java 7);
@@ -49,6 +50,13 @@ module.exports = grammar(java, {
         optional($.guard),
       ),
       'default',
+    ),
+
+    // Java 21: record patterns may name their record with a qualified name,
+    // `case Shape.Circle(var r) ->` (JLS 14.30.1).
+    record_pattern: $ => seq(
+      choice($.identifier, $._reserved_identifier, $.scoped_type_identifier, $.generic_type),
+      $.record_pattern_body,
     ),
 
     // Java 25: `import module java.base;` (JLS 7.5.5, single-module-import

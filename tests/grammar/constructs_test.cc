@@ -77,6 +77,12 @@ TEST(GrammarConstructsTest, ParseWithShapeAndKeepTheirRules) {
        "class A {\n  void f() {\n    int Mode = 0_644;\n  }\n}\n",
        "declarator: (variable_declarator name: (identifier) value: (octal_integer_literal))",
        "uppercase-local 2:8"},
+      {"record pattern with a qualified name (Java 21)",
+       "class A {\n  void f(Object o) {\n    switch (o) {\n"
+       "      case Shape.Circle(var r) -> { int Area = 1; }\n      default -> {}\n    }\n  }\n}\n",
+       "(record_pattern (scoped_type_identifier (type_identifier) (type_identifier)) "
+       "(record_pattern_body (record_pattern_component (type_identifier) (identifier))))",
+       "uppercase-local 3:40"},
       {"identifier-ignorable character in a name (Java 1.1)",
        "class A {\n  int ab\u200Bcd = 1;\n}\n",
        "(field_declaration type: (integral_type) declarator: (variable_declarator name: "

@@ -152,6 +152,8 @@ bool uses_new_construct(TSTree* tree, std::string_view text) {
         }
         annotation_seen = child == "annotation" || child == "marker_annotation";
       }
+    } else if (kind == "record_pattern") {
+      found = std::string_view(ts_node_type(ts_node_child(node, 0))) == "scoped_type_identifier";
     } else if (kind == "dimensions") {
       // `String @A [] @B ... xs`: the var-arity annotations end the dimensions.
       for (uint32_t i = count; i-- > 0;) {
@@ -329,6 +331,7 @@ TEST(GrammarDifferentialTest, NewConstructsAreRecognised) {
       "class A { void f(String @A [] @B ... args) {} }",
       "class A { int i = 0_17; }",
       "class A { int a\u200Bb; }",
+      "class A { void f(Object o) { if (o instanceof A.B(var x)) {} } }",
   };
   for (const std::string& text : with) {
     TreeOwner tree{ours.parse(text)};
