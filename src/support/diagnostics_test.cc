@@ -384,7 +384,8 @@ TEST(DiagnosticsTest, CustomPredicateRecords) {
   const uint32_t lt = static_cast<uint32_t>(CustomPredicateKind::Lt);
   const uint32_t filename = static_cast<uint32_t>(CustomPredicateKind::NotEqFilename);
   const std::vector<Record> expected = {
-      {22, lt, 1, 0}, {23, lt, 1, 0}, {24, lt, 1, 0}, {25, lt, 1, 0}, {28, filename, 0, 0}};
+      {22, lt, 1, 0}, {23, lt, 1, 0}, {24, lt, 1, 0}, {25, lt, 1, 0}, {28, filename, 0, 0},
+      {64, lt, 1, 0}, {65, lt, 1, 0}};
   EXPECT_EQ(got, expected);
 }
 
