@@ -1,6 +1,5 @@
-// The Java grammar compiled into the executable. The generated parser comes
-// from the npm package tree-sitter-java; this hookup gives it our own name so
-// the rest of the program never depends on the package's symbol.
+// The Java grammar compiled into the executable: grammar/src/parser.c,
+// generated from grammar/grammar.js by scripts/generate-grammar.sh.
 #pragma once
 
 #include <tree_sitter/api.h>

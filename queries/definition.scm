@@ -50,11 +50,10 @@
 (package_declaration
   [(identifier) (scoped_identifier)] @selection) @range
 
-; The grammar has no module import: `import module java.base;` parses as an
-; import of a name that holds an error node, so it is told by its text.
-((import_declaration
+; `import module java.base;`
+(import_declaration
+  "module"
   [(identifier) (scoped_identifier)] @selection) @range
-  (#match? @range "^import\\s+module\\s"))
 
 (import_declaration
   "static"

@@ -268,14 +268,16 @@
   (#set! diagnostic.fix.kind "organize_imports"))
 
 ; 24: regular import followed by a regular import that sorts before it. The
-; grammar marks a static import only by an anonymous keyword, which a pattern
-; cannot exclude, so the declaration text decides.
+; grammar marks static and module imports only by an anonymous keyword, which
+; a pattern cannot exclude, so the declaration text decides.
 (program
   (import_declaration (scoped_identifier) @error) @_node1
   .
   (import_declaration (scoped_identifier) @context) @_node2
   (#not-match? @_node1 "^import\\s+static")
   (#not-match? @_node2 "^import\\s+static")
+  (#not-match? @_node1 "^import\\s+module\\s")
+  (#not-match? @_node2 "^import\\s+module\\s")
   (#lt? @context @error)
   (#set! diagnostic.name "unsorted-import")
   (#set! diagnostic.title "Import out of order: `{node.text}`")
@@ -294,6 +296,8 @@
   (import_declaration (scoped_identifier) @context) @_node2
   (#not-match? @_node1 "^import\\s+static")
   (#not-match? @_node2 "^import\\s+static")
+  (#not-match? @_node1 "^import\\s+module\\s")
+  (#not-match? @_node2 "^import\\s+module\\s")
   (#lt? @context @error)
   (#set! diagnostic.name "unsorted-import")
   (#set! diagnostic.title "Import out of order: `{node.text}`")
@@ -687,3 +691,69 @@
   (#set! diagnostic.title "Finalizer used: `{node.text}`")
   (#set! diagnostic.help "Migrate to other resource management such as try-with-resources or cleaners")
   (#set! diagnostic.severity "warn"))
+
+; 62-65: module imports (`import module java.base;`) form their own group
+; between the static and the regular imports; a static import after one is
+; reported by 26 and 27.
+
+; 62: regular import followed by a module import.
+(program
+  (import_declaration (scoped_identifier) @error) @_node1
+  .
+  (import_declaration "module" [(identifier) (scoped_identifier)] @context)
+  (#not-match? @_node1 "^import\\s+static")
+  (#not-match? @_node1 "^import\\s+module\\s")
+  (#set! diagnostic.name "unsorted-import-group")
+  (#set! diagnostic.title "Module import after regular import: `{node.text}`")
+  (#set! diagnostic.help "Organize Imports")
+  (#set! diagnostic.label "sorts after")
+  (#set! diagnostic.context.label "sorts before")
+  (#set! diagnostic.severity "hint")
+  (#set! diagnostic.fix.kind "organize_imports"))
+
+; 63
+(program
+  (import_declaration (scoped_identifier) @error) @_node1
+  .
+  [(block_comment) (line_comment)]+
+  .
+  (import_declaration "module" [(identifier) (scoped_identifier)] @context)
+  (#not-match? @_node1 "^import\\s+static")
+  (#not-match? @_node1 "^import\\s+module\\s")
+  (#set! diagnostic.name "unsorted-import-group")
+  (#set! diagnostic.title "Module import after regular import: `{node.text}`")
+  (#set! diagnostic.help "Organize Imports")
+  (#set! diagnostic.label "sorts after")
+  (#set! diagnostic.context.label "sorts before")
+  (#set! diagnostic.severity "hint")
+  (#set! diagnostic.fix.kind "organize_imports"))
+
+; 64: module import followed by a module import that sorts before it.
+(program
+  (import_declaration "module" [(identifier) (scoped_identifier)] @error)
+  .
+  (import_declaration "module" [(identifier) (scoped_identifier)] @context)
+  (#lt? @context @error)
+  (#set! diagnostic.name "unsorted-import")
+  (#set! diagnostic.title "Import out of order: `{node.text}`")
+  (#set! diagnostic.help "Organize Imports")
+  (#set! diagnostic.label "sorts after")
+  (#set! diagnostic.context.label "sorts before")
+  (#set! diagnostic.severity "hint")
+  (#set! diagnostic.fix.kind "organize_imports"))
+
+; 65
+(program
+  (import_declaration "module" [(identifier) (scoped_identifier)] @error)
+  .
+  [(block_comment) (line_comment)]+
+  .
+  (import_declaration "module" [(identifier) (scoped_identifier)] @context)
+  (#lt? @context @error)
+  (#set! diagnostic.name "unsorted-import")
+  (#set! diagnostic.title "Import out of order: `{node.text}`")
+  (#set! diagnostic.help "Organize Imports")
+  (#set! diagnostic.label "sorts after")
+  (#set! diagnostic.context.label "sorts before")
+  (#set! diagnostic.severity "hint")
+  (#set! diagnostic.fix.kind "organize_imports"))

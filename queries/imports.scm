@@ -1,21 +1,22 @@
 ; Import groups, in sort order: the pattern index is the group number and the
-; captured name the key within a group.
+; captured name the key within a group. Module imports go between the static
+; and the regular ones, where google-java-format puts them.
 
-; 0: module imports. The grammar has no module-import form: `import module
-; java.base;` parses as an import whose name holds an error node, so the
-; group is recognised by the declaration's text.
-(program
-  (import_declaration
-    [(identifier) (scoped_identifier)] @text) @node
-  (#match? @node "^import\\s+module\\s"))
-
-; 1: static imports
+; 0: static imports
 (program
   (import_declaration
     "static"
     [(identifier) (scoped_identifier)] @text) @node)
 
-; 2: regular imports
+; 1: module imports (`import module java.base;`)
+(program
+  (import_declaration
+    "module"
+    [(identifier) (scoped_identifier)] @text) @node)
+
+; 2: regular imports. A pattern cannot exclude an anonymous keyword, so the
+; declaration's text tells static and module imports apart; one that a comment
+; hides from the text test also matched an earlier group, which wins.
 (program
   (import_declaration
     [(identifier) (scoped_identifier)] @text) @node

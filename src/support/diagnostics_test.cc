@@ -126,6 +126,25 @@ TEST(DiagnosticsTest, Rules) {
        {"unsorted-import-group 0:7 Static import after regular import: `a.b.C` [sorts after] "
         "context=2:14"}},
       {"import static a.b.D;\nimport a.b.C;", {}},
+      // Module imports: a group of their own between static and regular
+      // imports, compared only with each other.
+      {"import static a.b.D;\nimport module java.sql;\nimport module java.xml;\nimport a.b.C;", {}},
+      {"import a.b.C;\nimport module java.base;",
+       {"unsorted-import-group 0:7 Module import after regular import: `a.b.C` [sorts after] "
+        "context=1:14"}},
+      {"import a.b.C;\n// modules\nimport module java.base;",
+       {"unsorted-import-group 0:7 Module import after regular import: `a.b.C` [sorts after] "
+        "context=2:14"}},
+      {"import module java.base;\nimport static a.b.D;",
+       {"unsorted-import-group 0:14 Static import after regular import: `java.base` "
+        "[sorts after] context=1:14"}},
+      {"import module java.sql;\nimport module foo;",
+       {"unsorted-import 0:14 Import out of order: `java.sql` [sorts after] context=1:14"}},
+      {"import module java.sql;\n/* base */\nimport module java.base;",
+       {"unsorted-import 0:14 Import out of order: `java.sql` [sorts after] context=2:14"}},
+      // A package named `module` is a regular import.
+      {"import module.b.C;\nimport a.b.C;",
+       {"unsorted-import 0:7 Import out of order: `module.b.C` [sorts after] context=1:7"}},
       // Declarations.
       {"class B {}", {"wrong-filename 0:6 Top-level class belongs in `B.java`"}, "A.java"},
       // Matches that end on the same node come in pattern order.
@@ -365,7 +384,8 @@ TEST(DiagnosticsTest, CustomPredicateRecords) {
   const uint32_t lt = static_cast<uint32_t>(CustomPredicateKind::Lt);
   const uint32_t filename = static_cast<uint32_t>(CustomPredicateKind::NotEqFilename);
   const std::vector<Record> expected = {
-      {22, lt, 1, 0}, {23, lt, 1, 0}, {24, lt, 1, 0}, {25, lt, 1, 0}, {28, filename, 0, 0}};
+      {22, lt, 1, 0}, {23, lt, 1, 0}, {24, lt, 1, 0}, {25, lt, 1, 0}, {28, filename, 0, 0},
+      {64, lt, 1, 0}, {65, lt, 1, 0}};
   EXPECT_EQ(got, expected);
 }
 

@@ -1,4 +1,4 @@
-// Organize imports: rewrites the top-level import block into module, static
+// Organize imports: rewrites the top-level import block into static, module
 // and regular groups, each sorted by name. A pure function of a tree and its
 // text; safe to call from any thread.
 #pragma once

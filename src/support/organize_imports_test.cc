@@ -46,8 +46,12 @@ TEST(OrganizeImportsTest, GroupsAndOrder) {
       {"import c.C;\nimport a.A;\nimport b.B;\n", "import a.A;\nimport b.B;\nimport c.C;\n"},
       // Static before regular, one empty line between the groups.
       {"import a.A;\nimport static b.B.c;\n", "import static b.B.c;\n\nimport a.A;\n"},
-      {"import a.A;\nimport module java.base;\nimport static b.B.c;\n",
-       "import module java.base;\n\nimport static b.B.c;\n\nimport a.A;\n"},
+      // Module imports between static and regular ones, as google-java-format
+      // orders them; `module` followed by a dot is a package name.
+      {"import a.A;\nimport module java.base;\nimport static b.B.c;\nimport module.x.Y;\n",
+       "import static b.B.c;\n\nimport module java.base;\n\nimport a.A;\nimport module.x.Y;\n"},
+      {"import module java.sql;\nimport module /* all */ java.base;\n",
+       "import module /* all */ java.base;\nimport module java.sql;\n"},
       // Byte order: 'L' (0x4C) before 'f' (0x66); a prefix sorts first.
       {"import java.util.function.Function;\nimport java.util.List;\n",
        "import java.util.List;\nimport java.util.function.Function;\n"},

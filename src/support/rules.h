@@ -64,7 +64,7 @@ inline constexpr uint32_t kVisibleCapture = 7;
 inline constexpr uint32_t kSyntaxErrorPattern = 0;
 inline constexpr uint32_t kSyntaxMissingPattern = 1;
 
-inline constexpr std::size_t kRuleCount = 62;
+inline constexpr std::size_t kRuleCount = 66;
 
 /// All rows, indexed by the diagnostics query's pattern index.
 std::span<const Rule> rule_table();

@@ -91,11 +91,11 @@ TEST(RulesTest, FixAndLabelRows) {
     return out;
   };
   EXPECT_EQ(rows([](const Rule& r) { return r.fix.has_value(); }),
-            range({{2, 19}, {21, 27}, {30, 30}, {60, 60}}));
+            range({{2, 19}, {21, 27}, {30, 30}, {60, 60}, {62, 65}}));
   EXPECT_EQ(rows([](const Rule& r) { return r.label.has_value(); }),
-            range({{3, 18}, {22, 27}, {29, 29}}));
+            range({{3, 18}, {22, 27}, {29, 29}, {62, 65}}));
   EXPECT_EQ(rows([](const Rule& r) { return r.context_label.has_value(); }),
-            range({{22, 27}, {29, 29}, {45, 51}, {57, 57}}));
+            range({{22, 27}, {29, 29}, {45, 51}, {57, 57}, {62, 65}}));
 }
 
 TEST(RulesTest, NamesAreHyphenatedLowerCase) {

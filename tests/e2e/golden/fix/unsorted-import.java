@@ -1,3 +1,9 @@
+/* Module imports sort among themselves. */
+import module java.base;
+import module java.compiler;
+import module java.sql;
+import module jdk.jshell;
+
 /* A comment between two imports. */
 import java.io.File;
 import java.net.URI;
