@@ -16,9 +16,13 @@ fail() {
   status=1
 }
 
+# Files are checked in parallel, so their findings come in any order, and the
+# summary line's run time differs between runs.
+without_time() { sed -E 's#/ [0-9]+ ms#/ - ms#' | sort; }
+
 version=$("$build/vorel" --version)
 set +e
-expected=$(cd examples && "$build/vorel" check --output-format concise . 2>&1)
+expected=$(cd examples && "$build/vorel" check --output-format concise . 2>&1 | without_time)
 expected_status=$?
 set -e
 
@@ -27,7 +31,7 @@ same_as_build() {
   local got got_status
   [ "$("$2" --version)" = "$version" ] || fail "$1: --version differs"
   set +e
-  got=$(cd examples && "$2" check --output-format concise . 2>&1)
+  got=$(cd examples && "$2" check --output-format concise . 2>&1 | without_time)
   got_status=$?
   set -e
   [ "$got_status" -eq "$expected_status" ] && [ "$got_status" -eq 1 ] ||
@@ -52,6 +56,7 @@ else
   [ -f "$work/root/usr/share/doc/vorel/README.md" ] || fail "package: no README"
   # Every linked library's package is a dependency (dpkg-shlibdeps, not a list).
   depends=$(dpkg-deb -f "$deb" Depends)
+  depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')
   exe="$work/root/usr/bin/vorel"
   while read -r lib; do
     path=$(ldd "$exe" | awk -v l="$lib" '$1 == l {print $3}')
@@ -59,7 +64,7 @@ else
     owner=$({ dpkg -S "$path" "/usr${path#/usr}" "${path#/usr}" 2>/dev/null || true; } | head -1 | cut -d: -f1)
     if [ -z "$owner" ]; then
       fail "package: no Debian package owns $lib ($path)"
-    elif ! grep -Eq "(^|, )$owner( |,|$)" <<<"$depends"; then
+    elif ! grep -qxF "$owner" <<<"$depends_names"; then
       fail "package: Depends lacks $owner (for $lib): $depends"
     fi
   done < <(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
