@@ -34,7 +34,7 @@ link_fuzz_target() {
     grep -Ev '_(test|fuzz)\.cc$')
   # shellcheck disable=SC2086  # the module list is split on purpose
   "$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined \
-    -fsanitize=fuzzer,$sanitizers -DVOREL_VERSION='"fuzz"' \
+    -fsanitize=fuzzer,$sanitizers \
     -Isrc -I"$build/generated" -Inode_modules/tree-sitter/vendor/tree-sitter/lib/include \
     -Igrammar -Itests -I"$blake3_dir" \
     "$@" "${sources[@]}" "$build/generated/embedded_queries.cc" \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds vorel and runs it on the bundled sample tree.
+# Builds the vorel executable (only it: no tests, no benchmarks) and runs it on
+# the bundled sample tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target vorel
 ./build/vorel check examples "$@"

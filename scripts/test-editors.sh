@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the editor end-to-end tests: a headless Neovim and a batch Emacs with
-# Eglot each drive `vorel server` (the binary given, build/vorel by default)
-# on a copy of tests/editors/fixtures/Sample.java. Each editor run is bounded
-# by `timeout`; any failing case fails the script.
+# Runs the editor end-to-end tests: a headless Neovim and a batch Emacs, once
+# with Eglot and once with lsp-mode, each driving `vorel server` (the binary
+# given, build/vorel by default) on a copy of tests/editors/fixtures/Sample.java.
+# Each editor run is bounded by `timeout`; any failing case fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=$(realpath "${1:-build/vorel}")
@@ -29,4 +29,5 @@ run_editor() {
 
 run_editor neovim nvim --headless -u NONE -i NONE -n -c "luafile tests/editors/nvim_test.lua"
 run_editor emacs emacs --batch -q -l tests/editors/eglot_test.el
+run_editor lsp-mode emacs --batch -q -l tests/editors/lsp_mode_test.el
 exit "$status"

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "support/result.h"
+#include "version.h"
 
 namespace vorel::cli {
 
@@ -162,7 +163,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
 
   CLI::App app(kAbout, "vorel");
   app.formatter(std::make_shared<HelpFormatter>(long_help));
-  app.set_version_flag("-V,--version", std::string("vorel ") + VOREL_VERSION);
+  app.set_version_flag("-V,--version", std::string("vorel ") + kVersion);
   app.require_subcommand(1);
   app.failure_message(usage_failure);
 

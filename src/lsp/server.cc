@@ -4,6 +4,7 @@
 
 #include "lsp/capabilities.h"
 #include "lsp/jobs.h"
+#include "version.h"
 
 namespace vorel::lsp {
 
@@ -59,7 +60,7 @@ support::Result<ServerState> handshake(const support::Receiver<Message>& incomin
   ServerState state = make_server_state(std::move(initialize->params));
   Capabilities capabilities = build_capabilities(state);
   json result = {{"capabilities", std::move(capabilities.announced)},
-                 {"serverInfo", {{"name", "vorel"}, {"version", "1.0.11"}}}};
+                 {"serverInfo", {{"name", "vorel"}, {"version", kVersion}}}};
   if (auto r = send(outgoing, make_result(initialize->id, std::move(result))); !r)
     return support::fail(std::move(r.error()));
 

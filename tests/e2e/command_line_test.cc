@@ -1,5 +1,8 @@
 // End-to-end tests of the command-line surface: help, version, usage errors
 // and their exit statuses.
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,10 +37,22 @@ TEST(CommandLineE2eTest, UsageErrorsExitTwoOnStandardError) {
   }
 }
 
+// The version is written once, as the CMake project's version.
+std::string project_version() {
+  std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/CMakeLists.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::smatch m;
+  std::string s = text.str();
+  if (!std::regex_search(s, m, std::regex(R"(project\(vorel VERSION ([0-9.]+))"))) return "";
+  return m[1];
+}
+
 TEST(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
   auto version = run_vorel({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "vorel 1.0.11\n");
+  ASSERT_NE(project_version(), "");
+  EXPECT_EQ(version.out, "vorel " + project_version() + "\n");
 
   struct Case {
     std::vector<std::string> args;

@@ -2,7 +2,7 @@
 // cancellation of `vorel server`, driven through Microsoft's LSP client.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { CancellationTokenSource } from 'vscode-languageserver-protocol/node.js';
 import { binary, capabilitiesWith, withServer } from './harness.mjs';
 
@@ -18,7 +18,10 @@ test('a request before initialize gets -32002 and initialize still works', () =>
     assert.equal(error.code, -32002);
     assert.match(error.message, /^expected initialize request, got .*textDocument\/hover/);
     const result = await server.initialize();
-    assert.deepEqual(result.serverInfo, { name: 'vorel', version: '1.0.11' });
+    // One version for the server and the command line (a generated header).
+    const printed = execFileSync(binary, ['--version'], { encoding: 'utf8' });
+    assert.match(printed, /^vorel \d+\.\d+\.\d+\n$/);
+    assert.deepEqual(result.serverInfo, { name: 'vorel', version: printed.slice(6, -1) });
     assert.equal(result.capabilities.positionEncoding, 'utf-16');
     assert.equal(await server.shutdownAndExit(), 0);
     assert.equal(server.notifications.length, 0);  // $/setTrace was dropped silently
