@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/annotated.h"
+#include "support/request.h"
 #include "support/test_document.h"
 
 namespace vorel::lsp {
@@ -162,7 +163,8 @@ TEST(DocumentSymbols, HierarchicalResultInEveryEncoding) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
     ServerState state = state_with(kHierarchical, encoding);
     auto ranges = src.lsp_ranges(encoding);
-    auto got = handle_document_symbols({doc, state, params, support::never_cancelled()});
+    auto got = testing::as_json(
+        handle_document_symbols({doc, state, params, support::never_cancelled()}));
     ASSERT_TRUE(got.has_value());
     json field = {{"name", "s"},
                   {"kind", 8},
@@ -198,7 +200,8 @@ TEST(DocumentSymbols, FlatResultWithContainerNamesAndTags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capabilities.dump());
     ServerState state = state_with(c.capabilities);
-    auto got = handle_document_symbols({doc, state, params, support::never_cancelled()});
+    auto got = testing::as_json(
+        handle_document_symbols({doc, state, params, support::never_cancelled()}));
     ASSERT_TRUE(got.has_value());
     ASSERT_EQ(got->size(), 4u);
     std::vector<std::string> names, containers;
@@ -224,7 +227,8 @@ TEST(DocumentSymbols, EmptyDocumentIsAnEmptyArray) {
   json params = {{"textDocument", {{"uri", "file:///w/E.java"}}}};
   for (const json& caps : {json::object(), kHierarchical}) {
     ServerState state = state_with(caps);
-    auto got = handle_document_symbols({doc, state, params, support::never_cancelled()});
+    auto got = testing::as_json(
+        handle_document_symbols({doc, state, params, support::never_cancelled()}));
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, json::array());
   }

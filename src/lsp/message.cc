@@ -71,6 +71,8 @@ json to_json(const Message& message) {
     out["id"] = resp.id ? id_to_json(*resp.id) : json(nullptr);
     if (resp.error)
       out["error"] = {{"code", resp.error->code}, {"message", resp.error->message}};
+    else if (resp.raw_result)
+      out["result"] = json::parse(resp.raw_result->text, nullptr, false);
     else
       out["result"] = resp.result;
   }
@@ -79,6 +81,10 @@ json to_json(const Message& message) {
 
 Response make_result(RequestId id, json result) {
   return Response{std::move(id), std::move(result), std::nullopt};
+}
+
+Response make_result(RequestId id, RawJson result) {
+  return Response{std::move(id), nullptr, std::nullopt, std::move(result)};
 }
 
 Response make_error(std::optional<RequestId> id, int code, std::string message) {
