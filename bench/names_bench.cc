@@ -90,8 +90,10 @@ struct Harness {
       json{{"capabilities", {{"textDocument", {{"definition", {{"linkSupport", true}}}}}}}});
   lsp::ConnectionServices services;
 
-  support::Result<json> call(lsp::RequestHandler handler, const lsp::DocumentRef& doc,
-                             json params, const support::CancelFlag& cancel) {
+  // Result<json>, or Result<RawJson> for handlers that write text.
+  template <class Handler>
+  auto call(Handler handler, const lsp::DocumentRef& doc, json params,
+            const support::CancelFlag& cancel) {
     params["textDocument"] = {{"uri", "file:///Big.java"}};
     return handler(lsp::RequestContext{.document = doc,
                                        .state = state,
@@ -121,7 +123,7 @@ void BM_SemanticTokensFull(benchmark::State& state) {
     auto got = h.call(lsp::handle_semantic_tokens_full, doc, json::object(),
                       support::never_cancelled());
     if (!got) state.SkipWithError(got.error().message().c_str());
-    payload = got->dump().size();
+    payload = got->text.size();
   }
   state.counters["payload"] = static_cast<double>(payload);
 }
@@ -140,8 +142,8 @@ void BM_SemanticTokensDelta(benchmark::State& state) {
   for (int k = 0; k < 2; ++k) {
     auto full = h.call(lsp::handle_semantic_tokens_full, docs[k], json::object(),
                        support::never_cancelled());
-    ids[k] = (*full)["resultId"];
-    full_payload = full->dump().size();
+    ids[k] = json::parse(full->text)["resultId"];
+    full_payload = full->text.size();
   }
   std::size_t payload = 0;
   int k = 0;
@@ -149,8 +151,8 @@ void BM_SemanticTokensDelta(benchmark::State& state) {
     k ^= 1;
     auto got = h.call(lsp::handle_semantic_tokens_delta, docs[k],
                       {{"previousResultId", ids[k ^ 1]}}, support::never_cancelled());
-    if (!got || !got->contains("edits")) state.SkipWithError("no delta");
-    payload = got->dump().size();
+    if (!got || got->text.find("\"edits\"") == std::string::npos) state.SkipWithError("no delta");
+    payload = got->text.size();
   }
   state.counters["payload_ratio"] = static_cast<double>(payload) / static_cast<double>(full_payload);
 }

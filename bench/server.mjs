@@ -1,27 +1,25 @@
 // Server benchmark: one run, one table (run through bench/server.sh).
-// Client-measured times on one big file, each as a ratio to a from-scratch
+// Client-measured times on each big file, each as a ratio to a from-scratch
 // parse of that file measured in the same run by bench/server_floor; peak RSS
 // with many files open against a floor program holding the same texts and
 // trees; typing latency while semantic-token requests keep the workers busy.
 //
 // Environment: VOREL_BINARY, BENCH_FLOOR (the floor program), BENCH_FILE (the
-// big file), BENCH_FILES (a file listing the files to hold open).
+// big files, separated by ':'), BENCH_FILES (a file listing the files to hold
+// open).
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { startServer } from '../tests/lsp/harness.mjs';
 
 const floorProgram = process.env.BENCH_FLOOR;
-const bigPath = process.env.BENCH_FILE;
+const bigPaths = process.env.BENCH_FILE.split(path.delimiter).filter(Boolean);
 const manyPaths = readFileSync(process.env.BENCH_FILES, 'utf8').split('\n').filter(Boolean);
-const big = readFileSync(bigPath, 'utf8');
-const bigLines = big.split('\n');
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (us) => us / 1000;
-
-const parseMs = ms(Number(execFileSync(floorProgram, ['parse', bigPath, '21'], { encoding: 'utf8' })));
 
 const capabilities = {
   general: { positionEncodings: ['utf-16'] },
@@ -46,22 +44,17 @@ async function medianOf(runs, body) {
   return median(times);
 }
 
-/** A position on the first line holding `needle` after `fromLine`. */
-function positionOf(needle, fromLine = 0) {
-  for (let line = fromLine; line < bigLines.length; line++) {
-    const character = bigLines[line].indexOf(needle);
-    if (character >= 0) return { line, character };
-  }
-  throw new Error(`${needle} not in ${bigPath}`);
-}
-
+// Each row: what is measured, its goal as a ratio to the parse (null: none),
+// and per big file the median milliseconds and a note.
 const rows = [];
-function row(what, valueMs, goal, note = '') {
-  rows.push({ what, valueMs, goal, note });
+function row(what, goal) {
+  let r = rows.find((x) => x.what === what);
+  if (!r) rows.push((r = { what, goal, values: new Map(), notes: new Map() }));
+  return r;
 }
 
-// 1. Process start to the initialize result.
-row('start → initialize result', await medianOf(10, async () => {
+// 1. Process start to the initialize result (no file involved).
+const startMs = await medianOf(10, async () => {
   let server;
   const t = await timed(async () => {
     server = await startServer();
@@ -69,93 +62,115 @@ row('start → initialize result', await medianOf(10, async () => {
   });
   await server.shutdownAndExit();
   return t;
-}), null);
+});
 
-const server = await startServer();
-await server.initialize(capabilities);
-const published = (uri, version) =>
-  server.nextNotification('textDocument/publishDiagnostics',
-    (p) => p.uri === uri && p.version === version, 60000);
+const parseMs = new Map();
+for (const bigPath of bigPaths) {
+  const big = readFileSync(bigPath, 'utf8');
+  const bigLines = big.split('\n');
+  parseMs.set(bigPath, ms(Number(execFileSync(floorProgram, ['parse', bigPath, '21'], { encoding: 'utf8' }))));
+  row('start → initialize result', null).values.set(bigPath, startMs);
 
-// 2. didOpen of the big file to its publishDiagnostics.
-row(`didOpen (${bigLines.length} lines) → publishDiagnostics`, await medianOf(5, async (i) => {
-  const uri = `file:///bench/open${i}/Big.java`;
-  const t = await timed(async () => {
-    server.open(uri, big);
-    await published(uri, 1);
+  /** A position on the first line holding `needle` after `fromLine`. */
+  const positionOf = (needle, fromLine = 0) => {
+    for (let line = fromLine; line < bigLines.length; line++) {
+      const character = bigLines[line].indexOf(needle);
+      if (character >= 0) return { line, character };
+    }
+    throw new Error(`${needle} not in ${bigPath}`);
+  };
+
+  const server = await startServer();
+  await server.initialize(capabilities);
+  const published = (uri, version) =>
+    server.nextNotification('textDocument/publishDiagnostics',
+      (p) => p.uri === uri && p.version === version, 60000);
+
+  // 2. didOpen of the big file to its publishDiagnostics.
+  row('didOpen → publishDiagnostics', 1.4).values.set(bigPath, await medianOf(5, async (i) => {
+    const uri = `file:///bench/open${i}/Big.java`;
+    const t = await timed(async () => {
+      server.open(uri, big);
+      await published(uri, 1);
+    });
+    server.close(uri);
+    return t;
+  }));
+
+  const uri = 'file:///bench/Big.java';
+  server.open(uri, big);
+  await published(uri, 1);
+  let version = 1;
+  // One character typed and removed again inside a method body, alternately.
+  const typeAt = positionOf('return ', Math.floor(bigLines.length / 2));
+  const typeOne = () => {
+    const insert = version % 2 === 1;
+    const range = insert
+      ? { start: typeAt, end: typeAt }
+      : { start: typeAt, end: { line: typeAt.line, character: typeAt.character + 1 } };
+    server.change(uri, ++version, [{ range, text: insert ? ' ' : '' }]);
+    return published(uri, version);
+  };
+
+  // 3. One-character didChange to its publishDiagnostics.
+  const idleTyping = await medianOf(21, () => timed(typeOne));
+  row('1-char didChange → publishDiagnostics', 0.75).values.set(bigPath, idleTyping);
+
+  // 4. Requests on the big file.
+  const doc = { textDocument: { uri } };
+  const request = (method, params) => () => timed(() => server.request(method, params));
+  const tokensMs = await medianOf(10, request('textDocument/semanticTokens/full', doc));
+  row('semanticTokens/full', 0.75).values.set(bigPath, tokensMs);
+
+  let deltaShare = null;
+  const delta = await medianOf(10, async () => {
+    const full = await server.request('textDocument/semanticTokens/full', doc);
+    await typeOne();
+    let answer;
+    const t = await timed(async () => {
+      answer = await server.request('textDocument/semanticTokens/full/delta',
+        { ...doc, previousResultId: full.resultId });
+    });
+    deltaShare = JSON.stringify(answer).length / JSON.stringify(full).length;
+    return t;
   });
-  server.close(uri);
-  return t;
-}), null);
+  const deltaRow = row('semanticTokens/full/delta after 1 char', 1.0);
+  deltaRow.values.set(bigPath, delta);
+  if (deltaShare !== null) deltaRow.notes.set(bigPath, `payload ${(100 * deltaShare).toFixed(2)}% of full`);
+  row('documentSymbol', 0.3).values.set(bigPath,
+    await medianOf(10, request('textDocument/documentSymbol', doc)));
+  row('foldingRange', 0.3).values.set(bigPath,
+    await medianOf(10, request('textDocument/foldingRange', doc)));
+  const middle = Math.floor(bigLines.length / 2);
+  row('hover on a keyword', 0.35).values.set(bigPath, await medianOf(10,
+    request('textDocument/hover', { ...doc, position: positionOf('int ', middle) })));
+  row('inlayHint, 100 visible lines', 0.1).values.set(bigPath, await medianOf(10, request('textDocument/inlayHint', {
+    ...doc,
+    range: { start: { line: middle, character: 0 }, end: { line: middle + 100, character: 0 } },
+  })));
 
-const uri = 'file:///bench/Big.java';
-server.open(uri, big);
-await published(uri, 1);
-let version = 1;
-// One character typed and removed again inside a method body, alternately.
-const typeAt = positionOf('return ', Math.floor(bigLines.length / 2));
-function typeOne() {
-  const insert = version % 2 === 1;
-  const range = insert
-    ? { start: typeAt, end: typeAt }
-    : { start: typeAt, end: { line: typeAt.line, character: typeAt.character + 1 } };
-  server.change(uri, ++version, [{ range, text: insert ? ' ' : '' }]);
-  return published(uri, version);
+  // 5. Typing while 8 whole-file requests keep the workers busy:
+  // semanticTokens/full, or documentSymbol while tokens are not served.
+  const busyMethod = tokensMs !== null ? 'textDocument/semanticTokens/full' : 'textDocument/documentSymbol';
+  const busyTyping = await medianOf(9, async () => {
+    const inFlight = Array.from({ length: 8 }, () => server.request(busyMethod, doc));
+    const t = await timed(typeOne);
+    await Promise.all(inFlight);
+    return t;
+  });
+  const busyRow = row(`1-char didChange → publish, 8 ${busyMethod.replace('textDocument/', '')} in flight`, null);
+  busyRow.values.set(bigPath, busyTyping);
+  if (idleTyping && busyTyping)
+    busyRow.notes.set(bigPath, `${(busyTyping / idleTyping).toFixed(2)}× idle (goal ≤ 2)`);
+  await server.shutdownAndExit();
 }
-
-// 3. One-character didChange to its publishDiagnostics.
-const idleTyping = await medianOf(21, () => timed(typeOne));
-row('1-char didChange → publishDiagnostics', idleTyping, 0.75);
-
-// 4. Requests on the big file.
-const doc = { textDocument: { uri } };
-const request = (method, params) => () => timed(() => server.request(method, params));
-row('semanticTokens/full', await medianOf(10, request('textDocument/semanticTokens/full', doc)), 1.0);
-
-let deltaShare = null;
-const delta = await medianOf(10, async () => {
-  const full = await server.request('textDocument/semanticTokens/full', doc);
-  await typeOne();
-  let answer;
-  const t = await timed(async () => {
-    answer = await server.request('textDocument/semanticTokens/full/delta',
-      { ...doc, previousResultId: full.resultId });
-  });
-  deltaShare = JSON.stringify(answer).length / JSON.stringify(full).length;
-  return t;
-});
-row('semanticTokens/full/delta after 1 char', delta, 1.0,
-  deltaShare === null ? '' : `payload ${(100 * deltaShare).toFixed(2)}% of full`);
-row('documentSymbol', await medianOf(10, request('textDocument/documentSymbol', doc)), 0.3);
-row('foldingRange', await medianOf(10, request('textDocument/foldingRange', doc)), 0.3);
-const middle = Math.floor(bigLines.length / 2);
-row('hover on a keyword', await medianOf(10,
-  request('textDocument/hover', { ...doc, position: positionOf('int ', middle) })), 0.35);
-row('inlayHint, 100 visible lines', await medianOf(10, request('textDocument/inlayHint', {
-  ...doc,
-  range: { start: { line: middle, character: 0 }, end: { line: middle + 100, character: 0 } },
-})), 0.1);
-
-// 5. Typing while 8 whole-file requests keep the workers busy:
-// semanticTokens/full, or documentSymbol while tokens are not served.
-const busyMethod = rows.find((r) => r.what === 'semanticTokens/full').valueMs !== null
-  ? 'textDocument/semanticTokens/full' : 'textDocument/documentSymbol';
-const busyTyping = await medianOf(9, async () => {
-  const inFlight = Array.from({ length: 8 }, () => server.request(busyMethod, doc));
-  const t = await timed(typeOne);
-  await Promise.all(inFlight);
-  return t;
-});
-row(`1-char didChange → publish, 8 ${busyMethod.replace('textDocument/', '')} in flight`, busyTyping, null,
-  idleTyping && busyTyping ? `${(busyTyping / idleTyping).toFixed(2)}× idle (goal ≤ 2)` : '');
-await server.shutdownAndExit();
 
 // 6. Peak RSS with many files open, against the floor program.
 const many = await startServer();
 await many.initialize(capabilities);
-for (const [i, path] of manyPaths.entries()) {
-  const fileUri = `file:///bench/many/${i}/${path.split('/').pop()}`;
-  many.open(fileUri, readFileSync(path, 'utf8'));
+for (const [i, manyPath] of manyPaths.entries()) {
+  const fileUri = `file:///bench/many/${i}/${manyPath.split('/').pop()}`;
+  many.open(fileUri, readFileSync(manyPath, 'utf8'));
   await many.nextNotification('textDocument/publishDiagnostics',
     (p) => p.uri === fileUri, 60000);
 }
@@ -164,18 +179,31 @@ const serverKiB = Number(/VmHWM:\s*(\d+)/.exec(status)[1]);
 await many.shutdownAndExit();
 const floorKiB = Number(execFileSync(floorProgram, ['hold', ...manyPaths], { encoding: 'utf8' }));
 
-console.log(`big file: ${bigPath} (${bigLines.length} lines, ${big.length} characters)`);
-console.log(`from-scratch parse (floor): ${parseMs.toFixed(2)} ms\n`);
-console.log('| measure | median ms | ratio to parse | goal | met |');
-console.log('|---|---|---|---|---|');
-for (const { what, valueMs, goal, note } of rows) {
-  if (valueMs === null) {
-    console.log(`| ${what} | not served | | ${goal ?? ''} | |`);
-    continue;
+const names = bigPaths.map((p) => path.basename(p));
+for (const bigPath of bigPaths) {
+  const text = readFileSync(bigPath, 'utf8');
+  console.log(`big file: ${bigPath} (${text.split('\n').length} lines, ${text.length} characters), ` +
+    `from-scratch parse (floor): ${parseMs.get(bigPath).toFixed(2)} ms`);
+}
+console.log('');
+console.log(`| measure | ${names.map((n) => `${n} ms | ${n} ratio`).join(' | ')} | goal | met |`);
+console.log(`|---|${names.map(() => '---|---|').join('')}---|---|`);
+for (const { what, goal, values, notes } of rows) {
+  const cells = [];
+  let met = goal === null ? '' : 'yes';
+  for (const bigPath of bigPaths) {
+    const valueMs = values.get(bigPath);
+    if (valueMs === null || valueMs === undefined) {
+      cells.push('not served', '');
+      met = '';
+      continue;
+    }
+    const ratio = valueMs / parseMs.get(bigPath);
+    if (goal !== null && ratio > goal) met = 'no';
+    const note = notes.get(bigPath);
+    cells.push(valueMs.toFixed(2), `${ratio.toFixed(3)}${note ? ` (${note})` : ''}`);
   }
-  const ratio = valueMs / parseMs;
-  const met = goal === null ? '' : ratio <= goal ? 'yes' : 'no';
-  console.log(`| ${what} | ${valueMs.toFixed(2)} | ${ratio.toFixed(3)} | ${goal === null ? '' : `≤ ${goal}`} | ${met} |${note ? ` ${note}` : ''}`);
+  console.log(`| ${what} | ${cells.join(' | ')} | ${goal === null ? '' : `≤ ${goal}`} | ${met} |`);
 }
 const rssRatio = serverKiB / floorKiB;
 console.log(`\npeak RSS, ${manyPaths.length} files open: server ${(serverKiB / 1024).toFixed(1)} MiB, ` +

@@ -4,9 +4,11 @@
 # table (bench/server.mjs). The corpus is java.base of an unpacked JDK src.zip
 # (VOREL_CORPUS, default /tmp/jdk17-src, unpacked from the JDK's src.zip when
 # absent).
-# BENCH_FILE overrides the big file (default: the java.base file whose line
-# count is closest to 10,000 among the public API sources, java.base/java: real
-# code rather than a generated data table).
+# BENCH_FILE overrides the big files, separated by ':' (default: two dense
+# files, java.desktop's javax/swing/JTable.java, many small methods, and
+# java.base's sun/nio/cs/GB18030.java, the largest file; when the corpus lacks
+# them, the java.base file whose line count is closest to 10,000 among the
+# public API sources, java.base/java).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus=${VOREL_CORPUS:-/tmp/jdk17-src}
@@ -14,7 +16,7 @@ build=${BENCH_BUILD:-build-bench}  # any Release build tree serves
 if [ ! -d "$corpus/java.base" ]; then
   # The first JDK whose src.zip is really there (some are dangling links).
   for zip in /usr/lib/jvm/*/lib/src.zip; do [ -f "$zip" ] && break; done
-  mkdir -p "$corpus" && unzip -q -o "$zip" 'java.base/*' -d "$corpus"
+  mkdir -p "$corpus" && unzip -q -o "$zip" 'java.base/*' 'java.desktop/*' -d "$corpus"
 fi
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vorel tree_sitter_java >/dev/null
@@ -26,6 +28,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 find "$corpus/java.base" -name '*.java' -printf '%s %p\n' | sort -rn | awk 'NR <= 100' | cut -d' ' -f2- \
   >"$work/largest"
+dense="$corpus/java.desktop/javax/swing/JTable.java:$corpus/java.base/sun/nio/cs/GB18030.java"
+if [ -z "${BENCH_FILE:-}" ] && [ -f "${dense%%:*}" ] && [ -f "${dense##*:}" ]; then
+  BENCH_FILE=$dense
+fi
 big=${BENCH_FILE:-$(find "$corpus/java.base/java" -name '*.java' -exec wc -l {} + | grep -v ' total$' |
   awk '{ d = $1 - 10000; if (d < 0) d = -d; print d, $2 }' | sort -n | awk 'NR == 1' | cut -d' ' -f2)}
 

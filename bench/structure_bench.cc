@@ -245,7 +245,7 @@ void BM_StructureFeature(benchmark::State& state) {
     } else if (state.range(1) == 2) {
       auto answer = lsp::handle_document_symbols(
           {doc, server_state, params, support::never_cancelled()});
-      benchmark::DoNotOptimize(answer->dump());
+      benchmark::DoNotOptimize(answer->text);
     } else {
       auto folds = lsp::folding_ranges(*doc, support::never_cancelled());
       benchmark::DoNotOptimize(folds);

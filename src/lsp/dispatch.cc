@@ -153,10 +153,11 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
               params = std::move(request.params), document = std::move(document),
               folders = std::move(folders), services = session.services,
               handler = row->handler, pending = session.pending->track()] {
-    run_job_frame(ticket, out, [&] {
-      RequestContext context{document, *state, params, *ticket.flag, folders, services.get()};
-      return handler(context);
-    });
+    RequestContext context{document, *state, params, *ticket.flag, folders, services.get()};
+    if (const auto* raw = std::get_if<RawRequestHandler>(&handler))
+      run_raw_job_frame(ticket, out, [&] { return (*raw)(context); });
+    else
+      run_job_frame(ticket, out, [&] { return std::get<RequestHandler>(handler)(context); });
   };
   if (auto r = session.jobs.send(std::move(job)); !r) return support::fail(std::move(r.error()));
   return {};

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -40,7 +41,7 @@ enum class Route {
 struct RequestRow {
   std::string_view method;
   Route route;
-  RequestHandler handler;
+  std::variant<RequestHandler, RawRequestHandler> handler;
 };
 
 /// The request table (rows are added as features land).

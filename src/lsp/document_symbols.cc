@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "lsp/json_text.h"
 #include "lsp/protocol.h"
 #include "support/anchors.h"
 #include "support/text.h"
@@ -167,137 +167,143 @@ support::Result<DocumentOutline> document_symbols(const Document& doc,
 
 namespace {
 
-support::Result<json> lsp_range_json(const SourceRange& r, const Document& doc,
+support::Result<LspRange> lsp_range(const SourceRange& r, const Document& doc,
                                      PositionEncoding encoding) {
   auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
                                  r.end_point.row, r.end_point.column, doc.lines);
   if (!range) return support::fail("valid range");
-  return write_range(*range);
+  return *range;
 }
 
-// Both result forms are built with explicit stacks: symbols nest as deep as
-// the declarations of the file (anonymous classes inside anonymous classes),
-// and the workers' stacks are small.
-struct Converter {
+// The answer is written as text straight from the records: for a file with
+// many members a tree of JSON values cost more than finding the symbols.
+// Both forms walk the records with an explicit stack, since nesting follows
+// the input. Keys are written in sorted order, as the JSON library writes
+// them.
+struct Writer {
   const DocumentOutline& outline;
   const Document& doc;
   PositionEncoding encoding;
+  JsonText out{outline.records.size() * 200 + 16};
+
+  // A symbol whose object is open, with its converted spans and the next
+  // child to write.
+  struct Open {
+    const SymbolRecord* record;
+    uint32_t index;
+    LspRange range;
+    LspRange selection;
+    size_t next_child = 0;
+  };
+  std::vector<Open> open;
 
   const SymbolRecord* record(uint32_t index) const {
     return index < outline.records.size() ? &outline.records[index] : nullptr;
   }
+
+  // Converts the symbol's spans and pushes it.
+  support::Result<> enter(uint32_t index) {
+    const SymbolRecord* r = record(index);
+    if (r == nullptr) return support::fail("valid index");
+    auto range = lsp_range(r->range, doc, encoding);
+    if (!range) return tl::make_unexpected(std::move(range.error()));
+    auto selection = lsp_range(r->selection, doc, encoding);
+    if (!selection) return tl::make_unexpected(std::move(selection.error()));
+    open.push_back({r, index, *range, *selection});
+    return {};
+  }
+
   // Records follow their parents, so a child's index is greater than its
   // parent's; requiring it keeps a damaged outline from looping.
-  const SymbolRecord* child(uint32_t index, uint32_t parent) const {
-    return index > parent ? record(index) : nullptr;
+  support::Result<> enter_child(Open& parent) {
+    uint32_t index = parent.record->children[parent.next_child++];
+    if (index <= parent.index) return support::fail("valid index");
+    return enter(index);
   }
 
-  // A DocumentSymbol without its children.
-  support::Result<json> hierarchical_head(const SymbolRecord& r) const {
-    auto range = lsp_range_json(r.range, doc, encoding);
-    if (!range) return range;
-    auto selection = lsp_range_json(r.selection, doc, encoding);
-    if (!selection) return selection;
-    json symbol{{"name", r.name}, {"kind", static_cast<int>(r.kind)}};
-    if (r.detail) symbol["detail"] = *r.detail;
-    if (r.deprecated) symbol["tags"] = json::array({1});
-    symbol["range"] = std::move(*range);
-    symbol["selectionRange"] = std::move(*selection);
-    return symbol;
-  }
-
-  support::Result<json> hierarchical(uint32_t root) const {
-    struct Open {
-      const SymbolRecord* record;
-      uint32_t index;
-      std::size_t next_child = 0;
-      json symbol;
-      json children = json::array();
-    };
-    std::vector<Open> open;
-    auto enter = [&](const SymbolRecord* r, uint32_t index) -> support::Result<> {
-      if (r == nullptr) return support::fail("valid index");
-      auto head = hierarchical_head(*r);
-      if (!head) return tl::make_unexpected(std::move(head.error()));
-      open.push_back(Open{r, index, 0, std::move(*head)});
-      return {};
-    };
-    if (auto entered = enter(record(root), root); !entered)
-      return tl::make_unexpected(std::move(entered.error()));
-    for (;;) {
+  // DocumentSymbol: `children` sorts first, so a symbol's own fields follow
+  // its children.
+  support::Result<> hierarchical(uint32_t root) {
+    if (auto r = enter(root); !r) return r;
+    out.begin_object();
+    if (!open.back().record->children.empty()) out.key("children").begin_array();
+    while (!open.empty()) {
       Open& top = open.back();
       if (top.next_child < top.record->children.size()) {
-        uint32_t index = top.record->children[top.next_child++];
-        // `top` dangles once `enter` grows the stack.
-        if (auto entered = enter(child(index, top.index), index); !entered)
-          return tl::make_unexpected(std::move(entered.error()));
+        if (auto r = enter_child(top); !r) return r;
+        out.begin_object();
+        if (!open.back().record->children.empty()) out.key("children").begin_array();
         continue;
       }
-      if (!top.record->children.empty()) top.symbol["children"] = std::move(top.children);
-      json done = std::move(top.symbol);
+      const SymbolRecord& r = *top.record;
+      if (!r.children.empty()) out.end_array();
+      if (r.detail) out.key("detail").string(*r.detail);
+      out.key("kind").number(static_cast<uint64_t>(r.kind));
+      out.key("name").string(r.name);
+      out.key("range").range(top.range);
+      out.key("selectionRange").range(top.selection);
+      if (r.deprecated) out.key("tags").begin_array().number(1).end_array();
+      out.end_object();
       open.pop_back();
-      if (open.empty()) return done;
-      open.back().children.push_back(std::move(done));
-    }
-  }
-
-  // Depth first, each symbol before its children.
-  support::Result<> flat(uint32_t root, const json& uri, bool tag_support, json& out) const {
-    struct Pending {
-      const SymbolRecord* record;
-      uint32_t index;
-      const SymbolRecord* parent;
-    };
-    std::vector<Pending> pending{{record(root), root, nullptr}};
-    while (!pending.empty()) {
-      Pending p = pending.back();
-      pending.pop_back();
-      if (p.record == nullptr) return support::fail("valid index");
-      const SymbolRecord& r = *p.record;
-      auto range = lsp_range_json(r.range, doc, encoding);
-      if (!range) return tl::make_unexpected(std::move(range.error()));
-      // The selection must convert too, so that both result forms fail alike.
-      auto selection = lsp_range_json(r.selection, doc, encoding);
-      if (!selection) return tl::make_unexpected(std::move(selection.error()));
-      json symbol{{"name", r.name},
-                  {"kind", static_cast<int>(r.kind)},
-                  {"location", {{"uri", uri}, {"range", std::move(*range)}}}};
-      if (p.parent != nullptr) symbol["containerName"] = p.parent->name;
-      if (tag_support && r.deprecated) symbol["tags"] = json::array({1});
-      out.push_back(std::move(symbol));
-      // Reversed, so that the first child comes off the stack first.
-      for (auto it = r.children.rbegin(); it != r.children.rend(); ++it)
-        pending.push_back({child(*it, p.index), *it, &r});
     }
     return {};
+  }
+
+  // SymbolInformation, depth first, each symbol before its children.
+  support::Result<> flat(uint32_t root, const std::string& uri, bool tag_support) {
+    if (auto r = enter(root); !r) return r;
+    write_flat(nullptr, uri, tag_support);
+    while (!open.empty()) {
+      Open& top = open.back();
+      if (top.next_child == top.record->children.size()) {
+        open.pop_back();
+        continue;
+      }
+      const SymbolRecord* parent = top.record;
+      if (auto r = enter_child(top); !r) return r;
+      write_flat(parent, uri, tag_support);
+    }
+    return {};
+  }
+
+  void write_flat(const SymbolRecord* parent, const std::string& uri, bool tag_support) {
+    const Open& symbol = open.back();
+    const SymbolRecord& r = *symbol.record;
+    out.begin_object();
+    if (parent != nullptr) out.key("containerName").string(parent->name);
+    out.key("kind").number(static_cast<uint64_t>(r.kind));
+    out.key("location").begin_object();
+    out.key("range").range(symbol.range);
+    out.key("uri").json_text(uri);
+    out.end_object();
+    out.key("name").string(r.name);
+    if (tag_support && r.deprecated) out.key("tags").begin_array().number(1).end_array();
+    out.end_object();
   }
 };
 
 }  // namespace
 
-support::Result<json> outline_to_json(const DocumentOutline& outline, const Document& doc,
+support::Result<RawJson> outline_text(const DocumentOutline& outline, const Document& doc,
                                       const ServerState& state, const json& uri) {
-  Converter convert{outline, doc, state.encoding};
-  json out = json::array();
+  Writer writer{outline, doc, state.encoding};
+  writer.out.begin_array();
   if (state.capability_flag(
           {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"})) {
-    for (uint32_t root : outline.roots) {
-      auto symbol = convert.hierarchical(root);
-      if (!symbol) return symbol;
-      out.push_back(std::move(*symbol));
-    }
-    return out;
+    for (uint32_t root : outline.roots)
+      if (auto r = writer.hierarchical(root); !r) return tl::make_unexpected(std::move(r.error()));
+  } else {
+    const json* tags = state.capability({"textDocument", "documentSymbol", "tagSupport"});
+    bool tag_support = tags != nullptr && !tags->is_null();
+    const std::string uri_text = uri.dump(-1, ' ', false, json::error_handler_t::replace);
+    for (uint32_t root : outline.roots)
+      if (auto r = writer.flat(root, uri_text, tag_support); !r)
+        return tl::make_unexpected(std::move(r.error()));
   }
-  const json* tags = state.capability({"textDocument", "documentSymbol", "tagSupport"});
-  bool tag_support = tags != nullptr && !tags->is_null();
-  for (uint32_t root : outline.roots) {
-    auto done = convert.flat(root, uri, tag_support, out);
-    if (!done) return tl::make_unexpected(std::move(done.error()));
-  }
-  return out;
+  return std::move(writer.out.end_array()).take();
 }
 
-support::Result<json> handle_document_symbols(const RequestContext& ctx) {
+support::Result<RawJson> handle_document_symbols(const RequestContext& ctx) {
   auto outline = document_symbols(*ctx.document, ctx.cancel);
   if (!outline) return tl::make_unexpected(std::move(outline.error()));
   static const json kNoUri;
@@ -306,7 +312,7 @@ support::Result<json> handle_document_symbols(const RequestContext& ctx) {
       doc != ctx.params.end() && doc->is_object()) {
     if (auto u = doc->find("uri"); u != doc->end()) uri = &*u;
   }
-  return outline_to_json(*outline, *ctx.document, ctx.state, *uri);
+  return outline_text(*outline, *ctx.document, ctx.state, *uri);
 }
 
 }  // namespace vorel::lsp

@@ -61,12 +61,11 @@ support::Result<DocumentOutline> document_symbols(const Document& doc,
                                                   const support::CancelFlag& cancel);
 
 /// `DocumentSymbol[]` when the client declared hierarchical support, else
-/// `SymbolInformation[]` for `uri`.
-support::Result<nlohmann::json> outline_to_json(const DocumentOutline& outline,
-                                                const Document& doc, const ServerState& state,
-                                                const nlohmann::json& uri);
+/// `SymbolInformation[]` for `uri`, as JSON text.
+support::Result<RawJson> outline_text(const DocumentOutline& outline, const Document& doc,
+                                      const ServerState& state, const nlohmann::json& uri);
 
 /// `textDocument/documentSymbol`.
-support::Result<nlohmann::json> handle_document_symbols(const RequestContext& ctx);
+support::Result<RawJson> handle_document_symbols(const RequestContext& ctx);
 
 }  // namespace vorel::lsp

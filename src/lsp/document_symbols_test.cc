@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/annotated.h"
+#include "support/request.h"
 #include "support/test_document.h"
 
 namespace vorel::lsp {
@@ -162,7 +163,8 @@ TEST(DocumentSymbols, HierarchicalResultInEveryEncoding) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
     ServerState state = state_with(kHierarchical, encoding);
     auto ranges = src.lsp_ranges(encoding);
-    auto got = handle_document_symbols({doc, state, params, support::never_cancelled()});
+    auto got = testing::as_json(
+        handle_document_symbols({doc, state, params, support::never_cancelled()}));
     ASSERT_TRUE(got.has_value());
     json field = {{"name", "s"},
                   {"kind", 8},
@@ -198,7 +200,8 @@ TEST(DocumentSymbols, FlatResultWithContainerNamesAndTags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capabilities.dump());
     ServerState state = state_with(c.capabilities);
-    auto got = handle_document_symbols({doc, state, params, support::never_cancelled()});
+    auto got = testing::as_json(
+        handle_document_symbols({doc, state, params, support::never_cancelled()}));
     ASSERT_TRUE(got.has_value());
     ASSERT_EQ(got->size(), 4u);
     std::vector<std::string> names, containers;
@@ -224,7 +227,8 @@ TEST(DocumentSymbols, EmptyDocumentIsAnEmptyArray) {
   json params = {{"textDocument", {{"uri", "file:///w/E.java"}}}};
   for (const json& caps : {json::object(), kHierarchical}) {
     ServerState state = state_with(caps);
-    auto got = handle_document_symbols({doc, state, params, support::never_cancelled()});
+    auto got = testing::as_json(
+        handle_document_symbols({doc, state, params, support::never_cancelled()}));
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, json::array());
   }
@@ -258,14 +262,16 @@ TEST(DocumentSymbols, DeepOutlinesConvertWithoutRecursion) {
   outline.roots = {0};
   const json uri = "file:///w/D.java";
 
-  auto tree = outline_to_json(outline, *doc, state_with(kHierarchical), uri);
-  ASSERT_TRUE(tree.has_value());
+  auto tree_text = outline_text(outline, *doc, state_with(kHierarchical), uri);
+  ASSERT_TRUE(tree_text.has_value());
+  auto tree = std::optional(json::parse(tree_text->text));
   uint32_t levels = 1;
   for (const json* s = &(*tree)[0]; s->contains("children"); s = &(*s)["children"][0]) ++levels;
   EXPECT_EQ(levels, depth);
 
-  auto flat = outline_to_json(outline, *doc, state_with(json::object()), uri);
-  ASSERT_TRUE(flat.has_value());
+  auto flat_text = outline_text(outline, *doc, state_with(json::object()), uri);
+  ASSERT_TRUE(flat_text.has_value());
+  auto flat = std::optional(json::parse(flat_text->text));
   ASSERT_EQ(flat->size(), depth);
   EXPECT_EQ(flat->back()["containerName"], "s" + std::to_string(depth - 2));
 
@@ -273,7 +279,7 @@ TEST(DocumentSymbols, DeepOutlinesConvertWithoutRecursion) {
   // keeps a damaged outline from looping.
   outline.records.back().children.push_back(0);
   for (const json& caps : {json::object(), kHierarchical}) {
-    auto looped = outline_to_json(outline, *doc, state_with(caps), uri);
+    auto looped = outline_text(outline, *doc, state_with(caps), uri);
     ASSERT_FALSE(looped.has_value());
     EXPECT_EQ(looped.error().message(), "valid index");
   }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "lsp/json_text.h"
+
 namespace vorel::lsp {
 
 namespace {
@@ -73,10 +75,13 @@ support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
   return out;
 }
 
-support::Result<json> handle_folding_range(const RequestContext& ctx) {
+// Written as text: a file with many members has hundreds of folds, and a
+// JSON value per field cost as much as finding them.
+support::Result<RawJson> handle_folding_range(const RequestContext& ctx) {
   auto folds = folding_ranges(*ctx.document, ctx.cancel);
   if (!folds) return tl::make_unexpected(std::move(folds.error()));
-  json out = json::array();
+  JsonText out(folds->size() * 96 + 2);
+  out.begin_array();
   for (const Fold& f : *folds) {
     auto range = span_to_lsp_range(ctx.state.encoding, f.span.start_point.row,
                                    f.span.start_point.column, f.span.end_point.row,
@@ -88,13 +93,15 @@ support::Result<json> handle_folding_range(const RequestContext& ctx) {
         return support::fail("should not overflow");
       start = {start.line + 1, 0};
     }
-    out.push_back({{"startLine", start.line},
-                   {"startCharacter", start.character},
-                   {"endLine", range->end.line},
-                   {"endCharacter", range->end.character},
-                   {"kind", f.kind}});
+    out.begin_object()
+        .key("endCharacter").number(range->end.character)
+        .key("endLine").number(range->end.line)
+        .key("kind").string(f.kind)
+        .key("startCharacter").number(start.character)
+        .key("startLine").number(start.line)
+        .end_object();
   }
-  return out;
+  return std::move(out.end_array()).take();
 }
 
 }  // namespace vorel::lsp

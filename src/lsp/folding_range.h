@@ -35,6 +35,6 @@ support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
                                                   const support::CancelFlag& cancel);
 
 /// `textDocument/foldingRange`.
-support::Result<nlohmann::json> handle_folding_range(const RequestContext& ctx);
+support::Result<RawJson> handle_folding_range(const RequestContext& ctx);
 
 }  // namespace vorel::lsp

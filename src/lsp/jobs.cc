@@ -49,8 +49,15 @@ Response reply_for(const RequestId& id, support::Result<nlohmann::json> result) 
   return make_result(id, std::move(*result));
 }
 
-void run_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
-                   const std::function<support::Result<nlohmann::json>()>& compute) {
+Response reply_for(const RequestId& id, support::Result<RawJson> result) {
+  if (!result) return make_error(id, error_code::kRequestFailed, result.error().joined());
+  return make_result(id, std::move(*result));
+}
+
+namespace {
+
+template <class Compute>
+void run_frame(const ReplyTicket& ticket, const OutgoingSender& out, const Compute& compute) {
   Response response = make_error(ticket.id, error_code::kRequestCancelled, "cancelled");
   if (!ticket.flag->load()) {
     try {
@@ -63,6 +70,18 @@ void run_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
   }
   // A closed outgoing channel means the connection is over; nobody to tell.
   (void)out.send(finish_reply(ticket, std::move(response)));
+}
+
+}  // namespace
+
+void run_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
+                   const std::function<support::Result<nlohmann::json>()>& compute) {
+  run_frame(ticket, out, compute);
+}
+
+void run_raw_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
+                       const std::function<support::Result<RawJson>()>& compute) {
+  run_frame(ticket, out, compute);
 }
 
 std::shared_ptr<void> PendingJobs::track() {

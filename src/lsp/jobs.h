@@ -57,6 +57,7 @@ Message finish_reply(const ReplyTicket& ticket, Response response);
 /// The response for a computed result: the value, or -32803 with the error's
 /// message and causes joined by ": ".
 Response reply_for(const RequestId& id, support::Result<nlohmann::json> result);
+Response reply_for(const RequestId& id, support::Result<RawJson> result);
 
 /// A boxed one-shot task that owns its inputs.
 using Job = std::function<void()>;
@@ -68,6 +69,9 @@ using JobReceiver = support::Receiver<Job>;
 /// finisher.
 void run_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
                    const std::function<support::Result<nlohmann::json>()>& compute);
+/// The job frame of a computation that writes its result as JSON text.
+void run_raw_job_frame(const ReplyTicket& ticket, const OutgoingSender& out,
+                       const std::function<support::Result<RawJson>()>& compute);
 
 /// Jobs queued or running, so that `shutdown` can wait for their answers.
 /// Thread-safe; always held by shared_ptr, since tokens keep it alive.

@@ -76,6 +76,8 @@ json to_json(Message message) {
     out["id"] = resp.id ? id_to_json(*resp.id) : json(nullptr);
     if (resp.error)
       out["error"] = {{"code", resp.error->code}, {"message", std::move(resp.error->message)}};
+    else if (resp.raw_result)
+      out["result"] = json::parse(resp.raw_result->text, nullptr, false);
     else
       out["result"] = std::move(resp.result);
   }
@@ -84,6 +86,10 @@ json to_json(Message message) {
 
 Response make_result(RequestId id, json result) {
   return Response{std::move(id), std::move(result), std::nullopt};
+}
+
+Response make_result(RequestId id, RawJson result) {
+  return Response{std::move(id), nullptr, std::nullopt, std::move(result)};
 }
 
 Response make_error(std::optional<RequestId> id, int code, std::string message) {

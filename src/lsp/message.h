@@ -33,11 +33,20 @@ struct ResponseError {
   std::string message;
 };
 
+/// A result already written as JSON text (one valid JSON value), for answers
+/// too large to build as a tree of values first. The writer splices it into
+/// the frame as it is.
+struct RawJson {
+  std::string text;
+};
+
 struct Response {
   /// Null when the request's id could not be read (parse errors).
   std::optional<RequestId> id;
-  nlohmann::json result;  // ignored when `error` is set
+  nlohmann::json result;  // ignored when `error` or `raw_result` is set
   std::optional<ResponseError> error;
+  /// Set instead of `result` by handlers that write their answer as text.
+  std::optional<RawJson> raw_result;
 };
 
 using Message = std::variant<Request, Notification, Response>;
@@ -60,10 +69,13 @@ std::optional<RequestId> id_from_json(const nlohmann::json& value);
 /// when it has an `id`, else a notification; one with an `id` and `result`
 /// or `error` is a response. Anything else fails (answered as -32600).
 support::Result<Message> message_from_json(nlohmann::json body);
-/// The JSON-RPC form of a message; pass an rvalue to move its values in.
+/// The JSON-RPC form of a message; pass an rvalue to move its values in. A
+/// raw result is parsed back into a value here; the writer does not come
+/// this way for it (encode_frame).
 nlohmann::json to_json(Message message);
 
 Response make_result(RequestId id, nlohmann::json result);
+Response make_result(RequestId id, RawJson result);
 Response make_error(std::optional<RequestId> id, int code, std::string message);
 
 /// The one-line JSON form of a message, used inside error texts.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/document.h"
+#include "lsp/message.h"
 #include "lsp/server_state.h"
 #include "lsp/services.h"
 #include "lsp/workspace_folders.h"
@@ -32,5 +33,7 @@ struct RequestContext {
 
 /// A request's computation: its JSON result, or an error answered as -32803.
 using RequestHandler = support::Result<nlohmann::json> (*)(const RequestContext&);
+/// A computation that writes its result as JSON text (large answers).
+using RawRequestHandler = support::Result<RawJson> (*)(const RequestContext&);
 
 }  // namespace vorel::lsp

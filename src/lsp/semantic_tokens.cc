@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lsp/capabilities.h"
+#include "lsp/json_text.h"
 #include "lsp/protocol.h"
 #include "support/anchors.h"
 
@@ -81,16 +82,28 @@ const TokensQuery& tokens_query() {
   return decoded;
 }
 
-// Built in place: for a large file this array is a good part of the
-// request's cost.
-json tokens_json(std::span<const SemanticToken> tokens) {
-  json out = json::array();
-  auto& numbers = out.get_ref<json::array_t&>();
-  numbers.reserve(tokens.size() * 5);
+// The data array written as text: for a large file it is most of the
+// answer, and a JSON value per number cost more than finding the tokens.
+void write_tokens(JsonText& out, std::span<const SemanticToken> tokens) {
+  out.begin_array();
   for (const SemanticToken& t : tokens)
-    for (uint32_t v : {t.delta_line, t.delta_start, t.length, t.type, t.modifiers})
-      numbers.emplace_back(v);
-  return out;
+    out.number(t.delta_line).number(t.delta_start).number(t.length).number(t.type).number(
+        t.modifiers);
+  out.end_array();
+}
+
+// Room for the text of `tokens`: five numbers of a few digits each.
+JsonText text_for(std::span<const SemanticToken> tokens) {
+  return JsonText(tokens.size() * 5 * 4 + 128);
+}
+
+// {"data", "resultId"}, the tokens remembered under the id.
+RawJson full_answer(SemanticTokenCache& cache, TokenList tokens) {
+  JsonText out = text_for(tokens);
+  out.begin_object().key("data");
+  write_tokens(out, tokens);
+  out.key("resultId").string(cache.remember(std::move(tokens)));
+  return std::move(out.end_object()).take();
 }
 
 support::Result<TokenList> document_tokens(const RequestContext& ctx,
@@ -262,17 +275,15 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::T
   return std::move(builder).finish();
 }
 
-support::Result<json> handle_semantic_tokens_full(const RequestContext& ctx) {
+support::Result<RawJson> handle_semantic_tokens_full(const RequestContext& ctx) {
   auto cache = cache_of(ctx);
   if (!cache) return support::fail(std::move(cache.error()));
   auto tokens = document_tokens(ctx, std::nullopt);
   if (!tokens) return support::fail(std::move(tokens.error()));
-  json data = tokens_json(*tokens);
-  std::string id = (*cache)->remember(std::move(*tokens));
-  return json{{"resultId", std::move(id)}, {"data", std::move(data)}};
+  return full_answer(**cache, std::move(*tokens));
 }
 
-support::Result<json> handle_semantic_tokens_delta(const RequestContext& ctx) {
+support::Result<RawJson> handle_semantic_tokens_delta(const RequestContext& ctx) {
   auto cache = cache_of(ctx);
   if (!cache) return support::fail(std::move(cache.error()));
   auto previous_id = ctx.params.find("previousResultId");
@@ -286,21 +297,25 @@ support::Result<json> handle_semantic_tokens_delta(const RequestContext& ctx) {
     auto edit = token_delta(*previous, *tokens);
     // A delta that cannot be expressed falls back to the full answer below.
     if (edit) {
-      json edits = json::array();
-      if (*edit)
-        edits.push_back({{"start", (*edit)->start},
-                         {"deleteCount", (*edit)->delete_count},
-                         {"data", std::move((*edit)->data)}});
-      std::string id = (*cache)->remember(std::move(*tokens));
-      return json{{"resultId", std::move(id)}, {"edits", std::move(edits)}};
+      JsonText out(*edit ? (*edit)->data.size() * 4 + 256 : 256);
+      out.begin_object().key("edits").begin_array();
+      if (*edit) {
+        out.begin_object().key("data").begin_array();
+        for (uint32_t v : (*edit)->data) out.number(v);
+        out.end_array();
+        out.key("deleteCount").number((*edit)->delete_count);
+        out.key("start").number((*edit)->start);
+        out.end_object();
+      }
+      out.end_array();
+      out.key("resultId").string((*cache)->remember(std::move(*tokens)));
+      return std::move(out.end_object()).take();
     }
   }
-  json data = tokens_json(*tokens);
-  std::string id = (*cache)->remember(std::move(*tokens));
-  return json{{"resultId", std::move(id)}, {"data", std::move(data)}};
+  return full_answer(**cache, std::move(*tokens));
 }
 
-support::Result<json> handle_semantic_tokens_range(const RequestContext& ctx) {
+support::Result<RawJson> handle_semantic_tokens_range(const RequestContext& ctx) {
   auto range_param = ctx.params.find("range");
   if (range_param == ctx.params.end()) return support::fail("missing field `range`");
   auto range = read_range(*range_param);
@@ -310,7 +325,10 @@ support::Result<json> handle_semantic_tokens_range(const RequestContext& ctx) {
   if (!span || span->start_offset > span->end_offset) return support::fail("valid range");
   auto tokens = document_tokens(ctx, support::ByteRange{span->start_offset, span->end_offset});
   if (!tokens) return support::fail(std::move(tokens.error()));
-  return json{{"data", tokens_json(*tokens)}};
+  JsonText out = text_for(*tokens);
+  out.begin_object().key("data");
+  write_tokens(out, *tokens);
+  return std::move(out.end_object()).take();
 }
 
 }  // namespace vorel::lsp

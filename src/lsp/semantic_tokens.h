@@ -31,11 +31,11 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::T
                                            const support::CancelFlag& cancel);
 
 /// `textDocument/semanticTokens/full`: {resultId, data}, remembered.
-support::Result<nlohmann::json> handle_semantic_tokens_full(const RequestContext& ctx);
+support::Result<RawJson> handle_semantic_tokens_full(const RequestContext& ctx);
 /// `textDocument/semanticTokens/full/delta`: {resultId, edits} against the
 /// array of `previousResultId`, or the full answer when it is unknown.
-support::Result<nlohmann::json> handle_semantic_tokens_delta(const RequestContext& ctx);
+support::Result<RawJson> handle_semantic_tokens_delta(const RequestContext& ctx);
 /// `textDocument/semanticTokens/range`: {data} only; nothing is remembered.
-support::Result<nlohmann::json> handle_semantic_tokens_range(const RequestContext& ctx);
+support::Result<RawJson> handle_semantic_tokens_range(const RequestContext& ctx);
 
 }  // namespace vorel::lsp

@@ -7,6 +7,7 @@
 
 #include "lsp/capabilities.h"
 #include "lsp/services.h"
+#include "support/request.h"
 
 namespace vorel::lsp {
 namespace {
@@ -158,14 +159,13 @@ struct Connection {
   ServerState state = make_server_state(json{{"capabilities", json::object()}});
   ConnectionServices services;
 
-  support::Result<json> request(support::Result<json> (*handler)(const RequestContext&),
-                                const DocumentRef& doc, json params) {
+  support::Result<json> request(RawRequestHandler handler, const DocumentRef& doc, json params) {
     params["textDocument"] = {{"uri", "file:///A.java"}};
-    return handler(RequestContext{.document = doc,
-                                  .state = state,
-                                  .params = params,
-                                  .cancel = support::never_cancelled(),
-                                  .services = &services});
+    return testing::as_json(handler(RequestContext{.document = doc,
+                                                   .state = state,
+                                                   .params = params,
+                                                   .cancel = support::never_cancelled(),
+                                                   .services = &services}));
   }
   json full(const DocumentRef& doc) {
     return support::expect(request(handle_semantic_tokens_full, doc, json::object()), "full");

@@ -127,6 +127,23 @@ std::variant<Message, Response> decode_checked(std::string_view body) {
   return std::move(*message);
 }
 
+// The frame of a result written as text: the envelope around it is what the
+// JSON library writes for the same response (keys in its sorted order), so
+// the bytes do not depend on the way the result was built.
+std::string encode_raw_frame(const Response& response) {
+  std::string id = response.id ? write_json(id_to_json(*response.id)) : "null";
+  constexpr std::string_view kHead = "{\"id\":";
+  constexpr std::string_view kMiddle = ",\"jsonrpc\":\"2.0\",\"result\":";
+  const std::string& result = response.raw_result->text;
+  std::size_t body_size = kHead.size() + id.size() + kMiddle.size() + result.size() + 1;
+  std::string frame = "Content-Length: " + std::to_string(body_size) + "
+
+";
+  frame.reserve(frame.size() + body_size);
+  frame.append(kHead).append(id).append(kMiddle).append(result).append("}");
+  return frame;
+}
+
 }  // namespace
 
 std::variant<Message, Response> decode_body(std::string_view body) {
@@ -140,6 +157,9 @@ std::variant<Message, Response> decode_body(std::string_view body) {
 }
 
 std::string encode_frame(Message message) {
+  if (const auto* response = std::get_if<Response>(&message);
+      response != nullptr && response->raw_result && !response->error)
+    return encode_raw_frame(*response);
   std::string body = write_json(to_json(std::move(message)));
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }

@@ -17,6 +17,10 @@ constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
 // the atomic load does not show in the walk's cost.
 constexpr uint32_t kCancelCheckInterval = 1024;  // a power of two
 
+// Source bytes per match of the densest query (semantic tokens on code with
+// many short names), used to size the match lists up front.
+constexpr size_t kBytesPerMatchGuess = 8;
+
 }  // namespace
 
 StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count()) {
@@ -110,6 +114,11 @@ class AnchoredRunner {
     VOREL_ASSERT(live.size() == starts.pattern_count(), "one live flag per pattern");
     VOREL_ASSERT(!options.range, "anchored runs cover the whole tree");
     classify();
+    // Dense queries (semantic tokens) find a match every few bytes of source;
+    // growing the lists by doubling copied them over and over. Capacity that
+    // a sparse query never touches costs address space, not memory.
+    found_.reserve(source.size() / kBytesPerMatchGuess + 16);
+    captures_.reserve(source.size() / kBytesPerMatchGuess + 16);
   }
 
   MatchList run() {

@@ -10,6 +10,14 @@
 
 namespace vorel::testing {
 
+/// A handler's answer written as text, read back as a value for comparing.
+inline support::Result<nlohmann::json> as_json(support::Result<lsp::RawJson> answer) {
+  if (!answer) return tl::make_unexpected(std::move(answer.error()));
+  auto value = nlohmann::json::parse(answer->text, nullptr, false);
+  if (value.is_discarded()) return support::fail("answer should be JSON: " + answer->text);
+  return value;
+}
+
 inline support::Result<nlohmann::json> call_handler(
     lsp::RequestHandler handler, const lsp::DocumentRef& doc, lsp::PositionEncoding encoding,
     nlohmann::json params, nlohmann::json capabilities = nlohmann::json::object()) {
@@ -17,6 +25,15 @@ inline support::Result<nlohmann::json> call_handler(
   state.encoding = encoding;
   params["textDocument"] = {{"uri", "file:///w/A.java"}};
   return handler({doc, state, params, support::never_cancelled()});
+}
+
+inline support::Result<nlohmann::json> call_handler(
+    lsp::RawRequestHandler handler, const lsp::DocumentRef& doc, lsp::PositionEncoding encoding,
+    nlohmann::json params, nlohmann::json capabilities = nlohmann::json::object()) {
+  lsp::ServerState state = lsp::make_server_state({{"capabilities", std::move(capabilities)}});
+  state.encoding = encoding;
+  params["textDocument"] = {{"uri", "file:///w/A.java"}};
+  return as_json(handler({doc, state, params, support::never_cancelled()}));
 }
 
 }  // namespace vorel::testing
