@@ -39,6 +39,15 @@ module.exports = grammar(java, {
   // The parser's exported function is tree_sitter_<name>.
   name: 'java_norvik',
 
+  // The published parser, made by a newer generator, reads /\s/ as
+  // [ \t\n\r\v\f]; the generator we build reads it as [ \t\n\r]. Spelled out,
+  // form feeds (Java white space) and vertical tabs stay white space.
+  extras: $ => [
+    $.line_comment,
+    $.block_comment,
+    /[ \t\n\r\u000B\u000C]/,
+  ],
+
   rules: {
     // Java 22: `case Circle _, Square _ ->` (JLS 14.11.1, CaseLabel).
     switch_label: $ => choice(

@@ -8576,9 +8576,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '|') ADVANCE(152);
       if (lookahead == '}') ADVANCE(105);
       if (lookahead == '~') ADVANCE(169);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(64)
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(69);
       if (sym_identifier_character_set_1(lookahead)) ADVANCE(189);
@@ -8612,9 +8610,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '|') ADVANCE(152);
       if (lookahead == '}') ADVANCE(105);
       if (lookahead == '~') ADVANCE(169);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(1)
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(69);
       if (sym_identifier_character_set_2(lookahead)) ADVANCE(189);
@@ -8647,9 +8643,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '|') ADVANCE(152);
       if (lookahead == '}') ADVANCE(105);
       if (lookahead == '~') ADVANCE(169);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(2)
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(69);
       if (sym_identifier_character_set_2(lookahead)) ADVANCE(189);
@@ -8679,9 +8673,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'n') ADVANCE(188);
       if (lookahead == '|') ADVANCE(153);
       if (lookahead == '}') ADVANCE(105);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(3)
       if (sym_identifier_character_set_3(lookahead)) ADVANCE(189);
       END_STATE();
@@ -8710,9 +8702,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '{') ADVANCE(179);
       if (lookahead == '|') ADVANCE(153);
       if (lookahead == '}') ADVANCE(105);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(4)
       if (sym_identifier_character_set_3(lookahead)) ADVANCE(189);
       END_STATE();
@@ -8723,9 +8713,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '"') ADVANCE(102);
       if (lookahead == '/') ADVANCE(97);
       if (lookahead == '\\') ADVANCE(48);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') ADVANCE(100);
       if (lookahead != 0) ADVANCE(101);
       END_STATE();
@@ -8736,9 +8724,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '"') ADVANCE(87);
       if (lookahead == '/') ADVANCE(91);
       if (lookahead == '\\') ADVANCE(49);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') ADVANCE(94);
       if (lookahead != 0) ADVANCE(95);
       END_STATE();
@@ -8759,9 +8745,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '[') ADVANCE(172);
       if (lookahead == '{') ADVANCE(179);
       if (lookahead == '|') ADVANCE(151);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(9)
       if (sym_identifier_character_set_3(lookahead)) ADVANCE(189);
       END_STATE();
@@ -8802,9 +8786,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '/') ADVANCE(11);
       if (lookahead == '<') ADVANCE(134);
       if (lookahead == '@') ADVANCE(42);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(17)
       if (sym_identifier_character_set_3(lookahead)) ADVANCE(189);
       END_STATE();
@@ -9036,9 +9018,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '|') ADVANCE(152);
       if (lookahead == '}') ADVANCE(105);
       if (lookahead == '~') ADVANCE(169);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(64)
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(69);
       if (sym_identifier_character_set_1(lookahead)) ADVANCE(189);
@@ -9074,9 +9054,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '|') ADVANCE(153);
       if (lookahead == '}') ADVANCE(105);
       if (lookahead == '~') ADVANCE(169);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(65)
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(69);
       if (sym_identifier_character_set_2(lookahead)) ADVANCE(189);
@@ -9276,9 +9254,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 94:
       ACCEPT_TOKEN(sym_string_fragment);
       if (lookahead == '/') ADVANCE(91);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') ADVANCE(94);
       if (lookahead != 0 &&
           lookahead != '"' &&
@@ -9323,9 +9299,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 100:
       ACCEPT_TOKEN(aux_sym__multiline_string_fragment_token1);
       if (lookahead == '/') ADVANCE(97);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') ADVANCE(100);
       if (lookahead != 0 &&
           lookahead != '"' &&
@@ -9705,9 +9679,7 @@ static bool ts_lex_keywords(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'v') ADVANCE(18);
       if (lookahead == 'w') ADVANCE(19);
       if (lookahead == 'y') ADVANCE(20);
-      if (lookahead == '\t' ||
-          lookahead == '\n' ||
-          lookahead == '\r' ||
+      if (('\t' <= lookahead && lookahead <= '\r') ||
           lookahead == ' ') SKIP(0)
       END_STATE();
     case 1:

@@ -135,5 +135,15 @@ TEST(GrammarConstructsTest, TokensThatStaySplit) {
   }
 }
 
+// Form feeds and vertical tabs stayed white space when the published grammar's
+// /\s/ met a generator that reads it as [ \t\n\r] only.
+TEST(GrammarConstructsTest, FormFeedAndVerticalTabAreWhiteSpace) {
+  Parser parser;
+  for (const std::string java : {"class A {\f int a;\v }\f", "\fclass\vA {}"}) {
+    auto tree = parser.parse(java);
+    EXPECT_FALSE(ts_node_has_error(tree->root())) << sexp(tree->root());
+  }
+}
+
 }  // namespace
 }  // namespace vorel::support

@@ -227,12 +227,16 @@ struct Tally {
   size_t texts = 0;
   size_t identical = 0;
   size_t exempt = 0;
+  size_t damaged_texts = 0;
+  size_t damaged_differing = 0;   // of which differ without a new construct
+  size_t original_differing = 0;  // undamaged texts that differ without one
   std::vector<std::string> failures;
 };
 
 void compare(LanguageParser& published, LanguageParser& ours, const std::string& name,
-             const std::string& text, Tally& tally) {
+             const std::string& text, bool damaged, Tally& tally) {
   ++tally.texts;
+  if (damaged) ++tally.damaged_texts;
   TreeOwner old_tree{published.parse(text)};
   TreeOwner new_tree{ours.parse(text)};
   ASSERT_NE(old_tree.tree, nullptr);
@@ -242,10 +246,9 @@ void compare(LanguageParser& published, LanguageParser& ours, const std::string&
     ++tally.identical;
   } else if (uses_new_construct(new_tree.tree, text)) {
     ++tally.exempt;
-  } else if (tally.failures.size() < 10) {
-    tally.failures.push_back(name + ": " + difference);
   } else {
-    tally.failures.back() = "... and more";
+    ++(damaged ? tally.damaged_differing : tally.original_differing);
+    if (tally.failures.size() < 10) tally.failures.push_back(name + ": " + difference);
   }
 }
 
@@ -273,18 +276,20 @@ Tally compare_files(const std::vector<fs::path>& files) {
   Tally tally;
   for (const fs::path& path : files) {
     std::string text = read_file(path);
-    compare(published, ours, path.string(), text, tally);
+    compare(published, ours, path.string(), text, false, tally);
     int copy = 0;
     for (const std::string& damaged : damaged_copies(text, random))
       compare(published, ours, path.string() + " (damaged copy " + std::to_string(++copy) + ")",
-              damaged, tally);
+              damaged, true, tally);
   }
   return tally;
 }
 
 std::string report(const Tally& tally) {
   std::string out = std::to_string(tally.texts) + " texts, " + std::to_string(tally.identical) +
-                    " identical, " + std::to_string(tally.exempt) + " with new constructs";
+                    " identical, " + std::to_string(tally.exempt) + " with new constructs, " +
+                    std::to_string(tally.damaged_differing) + " of " +
+                    std::to_string(tally.damaged_texts) + " damaged copies recovered differently";
   for (const std::string& failure : tally.failures) out += "\n  " + failure;
   return out;
 }
@@ -315,7 +320,12 @@ TEST(GrammarDifferentialTest, SameTreesAsPublishedParserOnCorpus) {
     files.insert(files.end(), found.begin(), found.end());
   }
   Tally tally = compare_files(files);
-  EXPECT_TRUE(tally.failures.empty()) << report(tally);
+  // Every undamaged file parses the same. Error recovery follows the parse
+  // tables, which every grammar change reshapes, so a damaged copy may come
+  // out differently (a stray `...` is one token now where the published
+  // parser saw `.`): few may, and they are listed.
+  EXPECT_EQ(tally.original_differing, 0u) << report(tally);
+  EXPECT_LE(tally.damaged_differing * 1000, tally.damaged_texts) << report(tally);
   std::cout << "[ grammar  ] " << report(tally) << "\n";
 }
 
