@@ -10,7 +10,6 @@ namespace vorel::lsp {
 namespace {
 
 using nlohmann::json;
-using support::Property;
 using support::Query;
 using support::SourceRange;
 
@@ -19,22 +18,20 @@ struct DefinitionPattern {
   bool bail = false;
 };
 
-[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
-  support::panic("definition query should define valid patterns: pattern " +
-                 std::to_string(pattern) + ": " + std::string(what));
-}
+struct DefinitionProperties {
+  std::optional<std::string> scoped, bail;
+};
+constexpr support::PropertyField<DefinitionProperties> kDefinitionFields[] = {
+    {"definition.scoped", &DefinitionProperties::scoped},
+    {"definition.bail", &DefinitionProperties::bail},
+};
 
-DefinitionPattern decode_pattern(const Query& query, uint32_t pattern) {
-  DefinitionPattern out;
-  for (const Property& p : query.properties(pattern)) {
-    bool* flag = p.key == "definition.scoped" ? &out.scoped
-                 : p.key == "definition.bail" ? &out.bail
-                                              : nullptr;
-    if (flag == nullptr) bad_pattern(pattern, "unknown property " + p.key);
-    if (p.value != "true") bad_pattern(pattern, p.key + " takes only true");
-    *flag = true;
-  }
-  if (out.scoped && out.bail) bad_pattern(pattern, "scoped and bail exclude each other");
+DefinitionPattern decode_pattern(const Query& query, uint32_t pattern,
+                                 const DefinitionProperties& p) {
+  DefinitionPattern out{support::property_flag(query, pattern, "definition.scoped", p.scoped),
+                        support::property_flag(query, pattern, "definition.bail", p.bail)};
+  if (out.scoped && out.bail)
+    support::bad_properties(query, pattern, "scoped and bail exclude each other");
   return out;
 }
 
@@ -50,9 +47,10 @@ const DefinitionQuery& definition_query() {
     // Pattern numbers are part of the meaning (the later pattern wins).
     if (query.pattern_count() != 33) support::panic("definition query should have 33 patterns");
     DefinitionQuery out{&query, {}, query.capture_id("selection"), query.capture_id("range")};
-    out.patterns.reserve(query.pattern_count());
-    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
-      out.patterns.push_back(decode_pattern(query, pattern));
+    out.patterns = support::decode_patterns<DefinitionProperties>(
+        query, kDefinitionFields, [&](uint32_t pattern, const DefinitionProperties& p) {
+          return decode_pattern(query, pattern, p);
+        });
     return out;
   }();
   return decoded;

@@ -12,11 +12,12 @@ namespace {
 
 using nlohmann::json;
 
-struct KindName {
-  std::string_view name;
-  HighlightKind kind;
+struct HighlightProperties {
+  std::optional<std::string> kind;
 };
-constexpr KindName kKinds[] = {
+constexpr support::PropertyField<HighlightProperties> kHighlightFields[] = {
+    {"highlight.kind", &HighlightProperties::kind}};
+constexpr support::PropertyName<HighlightKind> kKinds[] = {
     {"text", HighlightKind::Text},
     {"read", HighlightKind::Read},
     {"write", HighlightKind::Write},
@@ -32,21 +33,16 @@ struct HighlightQuery {
 const HighlightQuery& highlight_query() {
   static const HighlightQuery decoded = [] {
     HighlightQuery q;
-    q.query = &support::get_query(support::QueryId::DocumentHighlight);
-    for (uint32_t pattern = 0; pattern < q.query->pattern_count(); ++pattern) {
-      std::optional<HighlightKind> kind;
-      for (const support::Property& p : q.query->properties(pattern)) {
-        VOREL_ASSERT(p.key == "highlight.kind",
-                     "document highlight query should only set highlight.kind");
-        for (const KindName& k : kKinds)
-          if (k.name == p.value) kind = k.kind;
-        VOREL_ASSERT(kind.has_value(), "highlight.kind should name a known kind");
-      }
-      VOREL_ASSERT(kind.has_value(), "every document highlight pattern should set highlight.kind");
-      q.kinds.push_back(*kind);
-    }
-    q.range = q.query->capture_id("range");
-    q.reference = q.query->capture_id("reference");
+    const support::Query& query = support::get_query(support::QueryId::DocumentHighlight);
+    q.query = &query;
+    q.kinds = support::decode_patterns<HighlightProperties>(
+        query, kHighlightFields, [&](uint32_t pattern, const HighlightProperties& p) {
+          support::required_property(query, pattern, "highlight.kind", p.kind);
+          return *support::property_value<HighlightKind>(query, pattern, "highlight.kind", p.kind,
+                                                         kKinds);
+        });
+    q.range = query.capture_id("range");
+    q.reference = query.capture_id("reference");
     return q;
   }();
   return decoded;

@@ -15,11 +15,12 @@ namespace {
 using nlohmann::json;
 using support::SourceRange;
 
-struct KindName {
-  std::string_view name;
-  SymbolKind kind;
+struct SymbolProperties {
+  std::optional<std::string> kind;
 };
-constexpr std::array<KindName, 12> kKinds{{
+constexpr support::PropertyField<SymbolProperties> kSymbolFields[] = {
+    {"symbol.kind", &SymbolProperties::kind}};
+constexpr support::PropertyName<SymbolKind> kKinds[] = {
     {"object", SymbolKind::Object},
     {"interface", SymbolKind::Interface},
     {"class", SymbolKind::Class},
@@ -32,7 +33,7 @@ constexpr std::array<KindName, 12> kKinds{{
     {"field", SymbolKind::Field},
     {"function", SymbolKind::Function},
     {"method", SymbolKind::Method},
-}};
+};
 
 // The query with its per-pattern kinds and capture ids, decoded once.
 struct SymbolsQuery {
@@ -48,23 +49,19 @@ struct SymbolsQuery {
 const SymbolsQuery& symbols_query() {
   static const SymbolsQuery decoded = [] {
     SymbolsQuery q;
-    q.query = &support::get_query(support::QueryId::DocumentSymbols);
-    for (uint32_t pattern = 0; pattern < q.query->pattern_count(); ++pattern) {
-      std::optional<SymbolKind> kind;
-      for (const support::Property& p : q.query->properties(pattern)) {
-        VOREL_ASSERT(p.key == "symbol.kind", "document symbols query should only set symbol.kind");
-        for (const KindName& k : kKinds)
-          if (k.name == p.value) kind = k.kind;
-        VOREL_ASSERT(kind.has_value(), "symbol.kind should name a known kind");
-      }
-      VOREL_ASSERT(kind.has_value(), "every document symbols pattern should set symbol.kind");
-      q.kinds.push_back(*kind);
-    }
-    q.range = q.query->capture_id("range");
-    q.selection = q.query->capture_id("selection");
-    q.detail = q.query->capture_id("detail");
-    q.signature = q.query->capture_id("signature");
-    q.marker = q.query->capture_id("marker");
+    const support::Query& query = support::get_query(support::QueryId::DocumentSymbols);
+    q.query = &query;
+    q.kinds = support::decode_patterns<SymbolProperties>(
+        query, kSymbolFields, [&](uint32_t pattern, const SymbolProperties& p) {
+          support::required_property(query, pattern, "symbol.kind", p.kind);
+          return *support::property_value<SymbolKind>(query, pattern, "symbol.kind", p.kind,
+                                                      kKinds);
+        });
+    q.range = query.capture_id("range");
+    q.selection = query.capture_id("selection");
+    q.detail = query.capture_id("detail");
+    q.signature = query.capture_id("signature");
+    q.marker = query.capture_id("marker");
     return q;
   }();
   return decoded;

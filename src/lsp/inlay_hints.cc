@@ -21,32 +21,15 @@ struct HintPattern {
   bool pad_medial = false;
 };
 
-[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
-  support::panic("inlay hints query should define valid hints: pattern " +
-                 std::to_string(pattern) + ": " + std::string(what));
-}
-
-bool decode_flag(uint32_t pattern, const support::Property& p) {
-  if (p.value != "true") bad_pattern(pattern, p.key + " takes true");
-  return true;
-}
-
-HintPattern decode_pattern(const support::Query& query, uint32_t pattern) {
-  HintPattern out;
-  for (const support::Property& p : query.properties(pattern)) {
-    if (p.key == "hint.prefix")
-      out.prefix = p.value;
-    else if (p.key == "hint.suffix")
-      out.suffix = p.value;
-    else if (p.key == "hint.pad.left")
-      out.pad_left = decode_flag(pattern, p);
-    else if (p.key == "hint.pad.medial")
-      out.pad_medial = decode_flag(pattern, p);
-    else
-      bad_pattern(pattern, "unknown property " + p.key);
-  }
-  return out;
-}
+struct HintProperties {
+  std::optional<std::string> prefix, suffix, pad_left, pad_medial;
+};
+constexpr support::PropertyField<HintProperties> kHintFields[] = {
+    {"hint.prefix", &HintProperties::prefix},
+    {"hint.suffix", &HintProperties::suffix},
+    {"hint.pad.left", &HintProperties::pad_left},
+    {"hint.pad.medial", &HintProperties::pad_medial},
+};
 
 // The compiled query with its per-pattern table and capture ids, decoded
 // once per process.
@@ -61,10 +44,13 @@ struct HintQuery {
 const HintQuery& hint_query() {
   static const HintQuery table = [] {
     const support::Query& query = support::get_query(support::QueryId::InlayHints);
-    std::vector<HintPattern> patterns;
-    patterns.reserve(query.pattern_count());
-    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
-      patterns.push_back(decode_pattern(query, pattern));
+    std::vector<HintPattern> patterns = support::decode_patterns<HintProperties>(
+        query, kHintFields, [&](uint32_t pattern, HintProperties p) {
+          return HintPattern{p.prefix.value_or(""), p.suffix.value_or(""),
+                             support::property_flag(query, pattern, "hint.pad.left", p.pad_left),
+                             support::property_flag(query, pattern, "hint.pad.medial",
+                                                    p.pad_medial)};
+        });
     return HintQuery{query, std::move(patterns), query.capture_id("label"),
                      query.capture_id("location"), query.capture_id("position")};
   }();
