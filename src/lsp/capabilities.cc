@@ -52,61 +52,61 @@ struct Registration {
 
 struct CapabilityRow {
   std::string_view key;
-  /// Path of the client's dynamicRegistration flag below `capabilities`.
-  std::array<std::string_view, 3> flag;
+  /// The client's dynamicRegistration flag for the row.
+  bool DynamicRegistration::*flag;
   std::initializer_list<Registration> registrations;
   Options options;
 };
 
 const CapabilityRow kCapabilities[] = {
     {"textDocumentSync",
-     {"textDocument", "synchronization", "dynamicRegistration"},
+     &DynamicRegistration::synchronization,
      {{"textDocument/didOpen", "textDocument/didOpen"},
       {"textDocument/didChange", "textDocument/didChange"},
       {"textDocument/didClose", "textDocument/didClose"}},
      Options::SyncSelector},
     {"codeActionProvider",
-     {"textDocument", "codeAction", "dynamicRegistration"},
+     &DynamicRegistration::code_action,
      {{"textDocument/codeAction", "textDocument/codeAction"}},
      Options::Selector},
     {"definitionProvider",
-     {"textDocument", "definition", "dynamicRegistration"},
+     &DynamicRegistration::definition,
      {{"textDocument/definition", "textDocument/definition"}},
      Options::Selector},
     {"diagnosticProvider",
-     {"textDocument", "diagnostic", "dynamicRegistration"},
+     &DynamicRegistration::diagnostic,
      {{"textDocument/diagnostic", "textDocument/diagnostic"}},
      Options::Static},
     {"documentHighlightProvider",
-     {"textDocument", "documentHighlight", "dynamicRegistration"},
+     &DynamicRegistration::document_highlight,
      {{"textDocument/documentHighlight", "textDocument/documentHighlight"}},
      Options::Selector},
     {"documentSymbolProvider",
-     {"textDocument", "documentSymbol", "dynamicRegistration"},
+     &DynamicRegistration::document_symbol,
      {{"textDocument/documentSymbol", "textDocument/documentSymbol"}},
      Options::Empty},
     {"foldingRangeProvider",
-     {"textDocument", "foldingRange", "dynamicRegistration"},
+     &DynamicRegistration::folding_range,
      {{"textDocument/foldingRange", "textDocument/foldingRange"}},
      Options::Static},
     {"hoverProvider",
-     {"textDocument", "hover", "dynamicRegistration"},
+     &DynamicRegistration::hover,
      {{"textDocument/hover", "textDocument/hover"}},
      Options::Selector},
     {"inlayHintProvider",
-     {"textDocument", "inlayHint", "dynamicRegistration"},
+     &DynamicRegistration::inlay_hint,
      {{"textDocument/inlayHint", "textDocument/inlayHint"}},
      Options::Static},
     {"selectionRangeProvider",
-     {"textDocument", "selectionRange", "dynamicRegistration"},
+     &DynamicRegistration::selection_range,
      {{"textDocument/selectionRange", "textDocument/selectionRange"}},
      Options::Static},
     {"semanticTokensProvider",
-     {"textDocument", "semanticTokens", "dynamicRegistration"},
+     &DynamicRegistration::semantic_tokens,
      {{"textDocument/semanticTokens", "textDocument/semanticTokens/full"}},
      Options::Static},
     {"workspaceSymbolProvider",
-     {"workspace", "symbol", "dynamicRegistration"},
+     &DynamicRegistration::workspace_symbol,
      {{"workspace/symbol", "workspace/symbol"}},
      Options::Static},
 };
@@ -137,7 +137,7 @@ Capabilities build_capabilities(const ServerState& state) {
   Capabilities out;
   out.announced = {{"positionEncoding", wire_name(state.encoding)}};
   for (const auto& row : kCapabilities) {
-    if (!state.capability_flag({row.flag[0], row.flag[1], row.flag[2]})) {
+    if (!(state.client.dynamic.*row.flag)) {
       out.announced[std::string(row.key)] = static_value(row.key);
       continue;
     }

@@ -148,13 +148,7 @@ support::Result<std::string> read_fix_data(const json& data) {
 support::Result<json> handle_code_action(const RequestContext& ctx) {
   const ServerState& state = ctx.state;
   json actions = json::array();
-  const json* properties =
-      state.capability({"textDocument", "codeAction", "resolveSupport", "properties"});
-  bool resolves_edit = properties != nullptr && properties->is_array() &&
-                       std::find(properties->begin(), properties->end(), json("edit")) !=
-                           properties->end();
-  if (!state.capability_flag({"textDocument", "codeAction", "dataSupport"}) || !resolves_edit)
-    return actions;
+  if (!state.client.code_action_data || !state.client.code_action_resolve_edit) return actions;
 
   const json* document = member(ctx.params, "textDocument");
   const json* uri = document != nullptr ? member(*document, "uri") : nullptr;
@@ -238,7 +232,7 @@ support::Result<json> handle_code_action_resolve(const RequestContext& ctx) {
     if (!converted) return converted;
     text_edits.push_back(std::move(*converted));
   }
-  if (ctx.state.capability_flag({"workspace", "workspaceEdit", "documentChanges"})) {
+  if (ctx.state.client.document_changes) {
     action["edit"] = {{"documentChanges",
                        json::array({{{"textDocument",
                                       {{"uri", data->uri}, {"version", doc.version}}},

@@ -133,7 +133,7 @@ support::Result<json> handle_definition(const RequestContext& ctx) {
   auto origin = to_lsp(ctx.state.encoding, (*link)->origin, doc.lines);
   auto target_selection = to_lsp(ctx.state.encoding, (*link)->target_selection, doc.lines);
   if (!target || !origin || !target_selection) return support::fail("valid range");
-  if (!ctx.state.capability_flag({"textDocument", "definition", "linkSupport"}))
+  if (!ctx.state.client.definition_link)
     return json{{"uri", params->uri}, {"range", write_range(*target)}};
   return json::array({json{{"originSelectionRange", write_range(*origin)},
                            {"targetUri", params->uri},

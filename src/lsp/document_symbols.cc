@@ -234,8 +234,7 @@ support::Result<json> outline_to_json(const DocumentOutline& outline, const Docu
                                       const ServerState& state, const json& uri) {
   Converter convert{outline, doc, state.encoding};
   json out = json::array();
-  if (state.capability_flag(
-          {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"})) {
+  if (state.client.hierarchical_symbols) {
     for (uint32_t root : outline.roots) {
       auto symbol = convert.hierarchical(root);
       if (!symbol) return symbol;
@@ -243,8 +242,7 @@ support::Result<json> outline_to_json(const DocumentOutline& outline, const Docu
     }
     return out;
   }
-  const json* tags = state.capability({"textDocument", "documentSymbol", "tagSupport"});
-  bool tag_support = tags != nullptr && !tags->is_null();
+  bool tag_support = state.client.symbol_tags;
   for (uint32_t root : outline.roots) {
     auto done = convert.flat(root, nullptr, uri, tag_support, out);
     if (!done) return tl::make_unexpected(std::move(done.error()));

@@ -172,10 +172,7 @@ std::string render_hover(const HoverContent& content, MarkupKind kind) {
 }
 
 MarkupKind hover_markup(const ServerState& state) {
-  const json* formats = state.capability({"textDocument", "hover", "contentFormat"});
-  bool markdown = formats != nullptr && formats->is_array() && !formats->empty() &&
-                  (*formats)[0] == "markdown";
-  return markdown ? MarkupKind::Markdown : MarkupKind::PlainText;
+  return state.client.hover_markdown ? MarkupKind::Markdown : MarkupKind::PlainText;
 }
 
 namespace {

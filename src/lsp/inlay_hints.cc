@@ -181,16 +181,7 @@ support::Result<json> encode_hints(const std::vector<InlayHint>& hints, const Do
 }  // namespace
 
 HintMode request_mode(const ServerState& state) {
-  const json* properties =
-      state.capability({"textDocument", "inlayHint", "resolveSupport", "properties"});
-  if (properties == nullptr || !properties->is_array()) return HintMode::Eager;
-  auto lists = [&](std::string_view name) {
-    for (const json& p : *properties)
-      if (p.is_string() && p.get_ref<const std::string&>() == name) return true;
-    return false;
-  };
-  bool lazy = lists("textEdits") && (lists("label.location") || lists("location"));
-  return lazy ? HintMode::Lazy : HintMode::Eager;
+  return state.client.inlay_hint_resolve ? HintMode::Lazy : HintMode::Eager;
 }
 
 support::Result<json> handle_inlay_hint(const RequestContext& ctx) {

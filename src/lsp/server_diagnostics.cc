@@ -41,14 +41,14 @@ DiagnosticCapabilities diagnostic_capabilities(const ServerState& state, Deliver
       it != state.params.end() && it->is_object() && it->contains("name") &&
       (*it)["name"].is_string())
     vscode = (*it)["name"].get_ref<const std::string&>() == "Visual Studio Code";
-  std::string_view set =
-      delivery == Delivery::Pull && !vscode ? "diagnostic" : "publishDiagnostics";
+  const DiagnosticClientFlags& set = delivery == Delivery::Pull && !vscode
+                                         ? state.client.pull_diagnostics
+                                         : state.client.publish_diagnostics;
   DiagnosticCapabilities caps;
-  caps.related_information = state.capability_flag({"textDocument", set, "relatedInformation"});
-  caps.code_description = state.capability_flag({"textDocument", set, "codeDescriptionSupport"});
-  caps.data = state.capability_flag({"textDocument", set, "dataSupport"});
-  caps.markup_message = delivery == Delivery::Pull &&
-                        state.capability_flag({"textDocument", "diagnostic", "markupMessageSupport"});
+  caps.related_information = set.related_information;
+  caps.code_description = set.code_description;
+  caps.data = set.data;
+  caps.markup_message = delivery == Delivery::Pull && state.client.diagnostic_markup_message;
   return caps;
 }
 
