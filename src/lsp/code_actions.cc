@@ -117,8 +117,11 @@ support::Result<json> text_edit(const support::FixEdit& edit, PositionEncoding e
   auto start = locate_offset(lines, static_cast<uint32_t>(edit.start));
   auto end = locate_offset(lines, static_cast<uint32_t>(edit.end));
   if (!start || !end) return support::fail("valid offset");
-  auto range = span_to_lsp_range(encoding, start->line, start->column, end->line, end->column,
-                                 lines);
+  auto range = span_to_lsp_range(
+      encoding,
+      {static_cast<uint32_t>(edit.start), static_cast<uint32_t>(edit.end),
+       {start->line, start->column}, {end->line, end->column}},
+      lines);
   if (!range) return support::fail("valid range");
   return json{
       {"range",

@@ -72,11 +72,6 @@ support::Result<DefinitionParams> read_params(const json& params) {
   return DefinitionParams{std::move(*uri), *at};
 }
 
-std::optional<LspRange> to_lsp(PositionEncoding encoding, const SourceRange& r,
-                               const LineTable& lines) {
-  return span_to_lsp_range(encoding, r.start_point.row, r.start_point.column, r.end_point.row,
-                           r.end_point.column, lines);
-}
 
 
 }  // namespace
@@ -123,15 +118,18 @@ support::Result<json> handle_definition(const RequestContext& ctx) {
   auto locals = build_locals(tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, params->position);
-  if (!offset) return support::fail(std::move(offset.error()));
+  if (!offset)
+    return support::fail(offset.error() == PositionError::BadCharacter ? "should decode"
+                                                                       : "should be valid offset");
 
   auto link = find_definition(tree.root(), doc.text, *locals, *offset, ctx.cancel);
   if (!link) return support::fail(std::move(link.error()));
   if (!*link) return json(nullptr);
 
-  auto target = to_lsp(ctx.state.encoding, (*link)->target, doc.lines);
-  auto origin = to_lsp(ctx.state.encoding, (*link)->origin, doc.lines);
-  auto target_selection = to_lsp(ctx.state.encoding, (*link)->target_selection, doc.lines);
+  auto target = span_to_lsp_range(ctx.state.encoding, (*link)->target, doc.lines);
+  auto origin = span_to_lsp_range(ctx.state.encoding, (*link)->origin, doc.lines);
+  auto target_selection =
+      span_to_lsp_range(ctx.state.encoding, (*link)->target_selection, doc.lines);
   if (!target || !origin || !target_selection) return support::fail("valid range");
   if (!ctx.state.client.definition_link)
     return json{{"uri", params->uri}, {"range", write_range(*target)}};

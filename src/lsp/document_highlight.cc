@@ -91,17 +91,12 @@ support::Result<json> handle_document_highlight(const RequestContext& ctx) {
   if (position_field == ctx.params.end()) return support::fail("missing field `position`");
   auto position = read_position(*position_field);
   if (!position) return tl::make_unexpected(std::move(position.error()));
-  auto column =
-      character_to_column(doc.lines, ctx.state.encoding, position->line, position->character);
-  auto line_start = line_start_offset(doc.lines, position->line);
-  if (!column || !line_start) return support::fail("valid offset");
-  uint32_t offset = *line_start + *column;
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
+  if (!offset) return support::fail("valid offset");
 
   json out = json::array();
-  for (const Highlight& h : document_highlights(doc, offset, ctx.cancel)) {
-    auto range = span_to_lsp_range(ctx.state.encoding, h.span.start_point.row,
-                                   h.span.start_point.column, h.span.end_point.row,
-                                   h.span.end_point.column, doc.lines);
+  for (const Highlight& h : document_highlights(doc, *offset, ctx.cancel)) {
+    auto range = span_to_lsp_range(ctx.state.encoding, h.span, doc.lines);
     if (!range) return support::fail("valid range");
     out.push_back(
         {{"range",

@@ -165,8 +165,7 @@ namespace {
 
 support::Result<json> lsp_range_json(const SourceRange& r, const Document& doc,
                                      PositionEncoding encoding) {
-  auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
-                                 r.end_point.row, r.end_point.column, doc.lines);
+  auto range = span_to_lsp_range(encoding, r, doc.lines);
   if (!range) return support::fail("valid range");
   return write_range(*range);
 }

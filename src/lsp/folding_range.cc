@@ -75,9 +75,7 @@ support::Result<json> handle_folding_range(const RequestContext& ctx) {
   if (!folds) return tl::make_unexpected(std::move(folds.error()));
   json out = json::array();
   for (const Fold& f : *folds) {
-    auto range = span_to_lsp_range(ctx.state.encoding, f.span.start_point.row,
-                                   f.span.start_point.column, f.span.end_point.row,
-                                   f.span.end_point.column, ctx.document->lines);
+    auto range = span_to_lsp_range(ctx.state.encoding, f.span, ctx.document->lines);
     if (!range) return support::fail("valid range");
     LspPosition start = range->start;
     if (f.next_line) {

@@ -190,15 +190,16 @@ support::Result<json> handle_hover(const RequestContext& ctx) {
 
   support::Tree tree = doc.tree.copy();
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
-  if (!offset) return support::fail(std::move(offset.error()));
+  if (!offset)
+    return support::fail(offset.error() == PositionError::BadCharacter ? "should decode"
+                                                                       : "should be valid offset");
   auto found = hover_at(doc, tree, *offset, ctx.cancel);
   if (!found) return support::fail(std::move(found.error()));
   if (!*found) return json(nullptr);
 
   const Hover& hover = **found;
   const support::SourceRange& r = hover.range;
-  auto range = span_to_lsp_range(ctx.state.encoding, r.start_point.row, r.start_point.column,
-                                 r.end_point.row, r.end_point.column, doc.lines);
+  auto range = span_to_lsp_range(ctx.state.encoding, r, doc.lines);
   if (!range) return support::fail("valid range");
   MarkupKind kind = hover_markup(ctx.state);
   return json{{"contents",

@@ -133,16 +133,14 @@ namespace {
 support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
                                   PositionEncoding encoding, const json& data) {
   const support::SourceRange& a = hint.anchor;
-  auto anchor = span_to_lsp_range(encoding, a.start_point.row, a.start_point.column,
-                                  a.end_point.row, a.end_point.column, doc.lines);
+  auto anchor = span_to_lsp_range(encoding, a, doc.lines);
   if (!anchor) return support::fail("valid offset");
   json position = write_position(anchor->end);
 
   json part = {{"value", hint.label}};
   if (hint.location) {
     const support::SourceRange& l = *hint.location;
-    auto range = span_to_lsp_range(encoding, l.start_point.row, l.start_point.column,
-                                   l.end_point.row, l.end_point.column, doc.lines);
+    auto range = span_to_lsp_range(encoding, l, doc.lines);
     if (!range) return support::fail("valid offset");
     part["location"] = {
         {"uri", data["uri"]},
@@ -209,12 +207,11 @@ support::Result<json> handle_inlay_hint_resolve(const RequestContext& ctx) {
   auto position = read_position(member(ctx.params, "position"));
   if (!position) return support::fail(std::move(position.error()));
 
-  auto column =
-      character_to_column(doc.lines, ctx.state.encoding, position->line, position->character);
-  if (!column) return support::fail("valid position");
-  auto line_start = line_start_offset(doc.lines, position->line);
-  if (!line_start) return support::fail("valid offset");
-  uint32_t p = *line_start + *column;
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
+  if (!offset)
+    return support::fail(offset.error() == PositionError::BadCharacter ? "valid position"
+                                                                       : "valid offset");
+  uint32_t p = *offset;
 
   auto hints = inlay_hints(doc, {p == 0 ? 0 : p - 1, p}, HintMode::Eager, ctx.cancel);
   if (!hints) return support::fail(std::move(hints.error()));

@@ -183,8 +183,7 @@ class TokenBuilder {
     // A token cannot cross a line end; measuring a multi-line node by its
     // first line would give a negative length and fail the whole request.
     if (end_point.row != start_point.row) return {};
-    auto range = span_to_lsp_range(encoding_, start_point.row, start_point.column, end_point.row,
-                                   end_point.column, doc_.lines);
+    auto range = span_to_lsp_range(encoding_, support::node_range(node), doc_.lines);
     if (!range) return support::fail("should encode");
     int64_t delta_line = int64_t{range->start.line} - previous_line_;
     int64_t delta_start = delta_line == 0 ? int64_t{range->start.character} - previous_start_

@@ -13,8 +13,7 @@ using nlohmann::json;
 
 std::optional<json> lsp_range_json(const support::SourceRange& r, PositionEncoding encoding,
                                    const LineTable& lines) {
-  auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
-                                 r.end_point.row, r.end_point.column, lines);
+  auto range = span_to_lsp_range(encoding, r, lines);
   if (!range) return std::nullopt;
   return write_range(*range);
 }
