@@ -153,9 +153,7 @@ support::Result<json> handle_code_action(const RequestContext& ctx) {
   json actions = json::array();
   if (!state.client.code_action_data || !state.client.code_action_resolve_edit) return actions;
 
-  const json* document = member(ctx.params, "textDocument");
-  const json* uri = document != nullptr ? member(*document, "uri") : nullptr;
-  json data{{"uri", uri != nullptr ? *uri : json("")}, {"version", ctx.document->version}};
+  json data{{"uri", ctx.uri}, {"version", ctx.document->version}};
 
   const json* context = member(ctx.params, "context");
   const json* only = context != nullptr ? member(*context, "only") : nullptr;

@@ -56,21 +56,6 @@ const DefinitionQuery& definition_query() {
   return decoded;
 }
 
-// The request's `textDocument.uri` and `position`.
-struct DefinitionParams {
-  std::string uri;
-  LspPosition position;
-};
-
-support::Result<DefinitionParams> read_params(const json& params) {
-  auto uri = read_text_document_uri(params);
-  if (!uri) return support::fail(std::move(uri.error()));
-  auto position = params.find("position");
-  if (position == params.end()) return support::fail("missing field `position`");
-  auto at = read_position(*position);
-  if (!at) return support::fail(std::move(at.error()));
-  return DefinitionParams{std::move(*uri), *at};
-}
 
 
 
@@ -111,13 +96,13 @@ support::Result<std::optional<DefinitionLink>> find_definition(TSNode root, std:
 }
 
 support::Result<json> handle_definition(const RequestContext& ctx) {
-  auto params = read_params(ctx.params);
-  if (!params) return support::fail(std::move(params.error()));
+  auto position = read_position_params(ctx.params);
+  if (!position) return support::fail(std::move(position.error()));
   const Document& doc = *ctx.document;
   support::Tree tree = doc.tree.copy();
   auto locals = build_locals(tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
-  auto offset = position_to_offset(doc.lines, ctx.state.encoding, params->position);
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
   if (!offset)
     return support::fail(offset.error() == PositionError::BadCharacter ? "should decode"
                                                                        : "should be valid offset");
@@ -132,9 +117,9 @@ support::Result<json> handle_definition(const RequestContext& ctx) {
       span_to_lsp_range(ctx.state.encoding, (*link)->target_selection, doc.lines);
   if (!target || !origin || !target_selection) return support::fail("valid range");
   if (!ctx.state.client.definition_link)
-    return json{{"uri", params->uri}, {"range", write_range(*target)}};
+    return json{{"uri", ctx.uri}, {"range", write_range(*target)}};
   return json::array({json{{"originSelectionRange", write_range(*origin)},
-                           {"targetUri", params->uri},
+                           {"targetUri", ctx.uri},
                            {"targetRange", write_range(*target)},
                            {"targetSelectionRange", write_range(*target_selection)}}});
 }

@@ -121,14 +121,16 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
   }
 
   DocumentRef document;
+  std::string uri;
   std::vector<IndexedFolder> folders;
   switch (row->route) {
     case Route::Document: {
-      auto uri = read_text_document_uri(request.params);
-      if (!uri) return support::fail(std::move(uri.error()));
-      auto doc = session.documents.resolve(*uri);
+      auto parsed = read_text_document_uri(request.params);
+      if (!parsed) return support::fail(std::move(parsed.error()));
+      auto doc = session.documents.resolve(*parsed);
       if (!doc) return support::fail(std::move(doc.error()));
       document = std::move(*doc);
+      uri = std::move(*parsed);
       break;
     }
     case Route::Resolve: {
@@ -142,6 +144,7 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
         return {};
       }
       document = std::move(*doc);
+      uri = std::move(data->uri);
       break;
     }
     case Route::Workspace:
@@ -151,10 +154,10 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
 
   auto job = [ticket, out = session.outgoing, state = session.state,
               params = std::move(request.params), document = std::move(document),
-              folders = std::move(folders), services = session.services,
+              uri = std::move(uri), folders = std::move(folders), services = session.services,
               handler = row->handler] {
     run_job_frame(ticket, out, [&] {
-      RequestContext context{document, *state, params, *ticket.flag, folders, services.get()};
+      RequestContext context{document, *state, params, *ticket.flag, folders, services.get(), uri};
       return handler(context);
     });
   };

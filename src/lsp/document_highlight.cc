@@ -87,9 +87,7 @@ std::vector<Highlight> document_highlights(const Document& doc, uint32_t offset,
 
 support::Result<json> handle_document_highlight(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  auto position_field = ctx.params.find("position");
-  if (position_field == ctx.params.end()) return support::fail("missing field `position`");
-  auto position = read_position(*position_field);
+  auto position = read_position_params(ctx.params);
   if (!position) return tl::make_unexpected(std::move(position.error()));
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
   if (!offset) return support::fail("valid offset");

@@ -252,13 +252,7 @@ support::Result<json> outline_to_json(const DocumentOutline& outline, const Docu
 support::Result<json> handle_document_symbols(const RequestContext& ctx) {
   auto outline = document_symbols(*ctx.document, ctx.cancel);
   if (!outline) return tl::make_unexpected(std::move(outline.error()));
-  static const json kNoUri;
-  const json* uri = &kNoUri;
-  if (auto doc = ctx.params.find("textDocument");
-      doc != ctx.params.end() && doc->is_object()) {
-    if (auto u = doc->find("uri"); u != doc->end()) uri = &*u;
-  }
-  return outline_to_json(*outline, *ctx.document, ctx.state, *uri);
+  return outline_to_json(*outline, *ctx.document, ctx.state, json(ctx.uri));
 }
 
 }  // namespace vorel::lsp

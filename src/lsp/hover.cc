@@ -182,10 +182,7 @@ namespace {
 
 support::Result<json> handle_hover(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  static const json kAbsent;
-  auto position = read_position(ctx.params.is_object() && ctx.params.contains("position")
-                                    ? ctx.params["position"]
-                                    : kAbsent);
+  auto position = read_position_params(ctx.params);
   if (!position) return support::fail(std::move(position.error()));
 
   support::Tree tree = doc.tree.copy();

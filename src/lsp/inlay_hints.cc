@@ -157,14 +157,6 @@ support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
   return out;
 }
 
-// The member `key` of the params, or null for readers to reject.
-const json& member(const json& params, const char* key) {
-  static const json kAbsent;
-  if (!params.is_object()) return kAbsent;
-  auto it = params.find(key);
-  return it == params.end() ? kAbsent : *it;
-}
-
 support::Result<json> encode_hints(const std::vector<InlayHint>& hints, const Document& doc,
                                    PositionEncoding encoding, const json& data) {
   json out = json::array();
@@ -184,9 +176,7 @@ HintMode request_mode(const ServerState& state) {
 
 support::Result<json> handle_inlay_hint(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  auto uri = read_text_document_uri(ctx.params);
-  if (!uri) return support::fail(std::move(uri.error()));
-  auto range = read_range(member(ctx.params, "range"));
+  auto range = read_range_params(ctx.params);
   if (!range) return support::fail(std::move(range.error()));
 
   auto span = lsp_range_to_span(ctx.state.encoding, *range, doc.lines);
@@ -196,7 +186,7 @@ support::Result<json> handle_inlay_hint(const RequestContext& ctx) {
   auto hints = inlay_hints(doc, {span->start_offset, span->end_offset},
                            request_mode(ctx.state), ctx.cancel);
   if (!hints) return support::fail(std::move(hints.error()));
-  json data = {{"uri", *uri}, {"version", doc.version}};
+  json data = {{"uri", ctx.uri}, {"version", doc.version}};
   return encode_hints(*hints, doc, ctx.state.encoding, data);
 }
 
@@ -204,7 +194,7 @@ support::Result<json> handle_inlay_hint_resolve(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
   auto data = read_resolve_data(ctx.params);
   if (!data) return support::fail(std::move(data.error()));
-  auto position = read_position(member(ctx.params, "position"));
+  auto position = read_position_params(ctx.params);
   if (!position) return support::fail(std::move(position.error()));
 
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);

@@ -69,6 +69,25 @@ support::Result<LspRange> read_range(const json& value) {
   return LspRange{*s, *e};
 }
 
+support::Result<LspPosition> read_position_params(const json& params) {
+  auto position = field(params, "position");
+  if (!position) return support::fail(std::move(position.error()));
+  return read_position(**position);
+}
+
+support::Result<LspRange> read_range_params(const json& params) {
+  auto range = field(params, "range");
+  if (!range) return support::fail(std::move(range.error()));
+  return read_range(**range);
+}
+
+std::optional<WorkspaceFolder> read_workspace_folder(const json& value) {
+  auto uri = string_field(value, "uri");
+  auto name = string_field(value, "name");
+  if (!uri || !name) return std::nullopt;
+  return WorkspaceFolder{std::move(*uri), std::move(*name)};
+}
+
 support::Result<TextDocumentItem> read_did_open(const json& params) {
   auto doc = field(params, "textDocument");
   if (!doc) return support::fail(std::move(doc.error()));

@@ -43,6 +43,14 @@ support::Result<std::string> read_text_document_uri(const nlohmann::json& params
 /// The `id` of `$/cancelRequest`.
 support::Result<RequestId> read_cancel_id(const nlohmann::json& params);
 
+struct WorkspaceFolder {
+  std::string uri;
+  std::string name;
+};
+/// A workspace folder record {uri, name} as the handshake and folder changes
+/// carry it; none when either member is missing or not a string.
+std::optional<WorkspaceFolder> read_workspace_folder(const nlohmann::json& value);
+
 /// What a resolve item's `data` names: the document and the version the item
 /// was computed for.
 struct ResolveData {
@@ -109,6 +117,12 @@ struct ClientCapabilities {
 ClientCapabilities read_client_capabilities(const nlohmann::json& capabilities);
 
 support::Result<LspPosition> read_position(const nlohmann::json& value);
+/// The `position` of a request's params; "missing field `position`" when
+/// there is none.
+support::Result<LspPosition> read_position_params(const nlohmann::json& params);
+/// The `range` of a request's params; "missing field `range`" when there is
+/// none.
+support::Result<LspRange> read_range_params(const nlohmann::json& params);
 support::Result<LspRange> read_range(const nlohmann::json& value);
 nlohmann::json write_position(const LspPosition& position);
 nlohmann::json write_range(const LspRange& range);

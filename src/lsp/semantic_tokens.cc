@@ -301,9 +301,7 @@ support::Result<json> handle_semantic_tokens_delta(const RequestContext& ctx) {
 }
 
 support::Result<json> handle_semantic_tokens_range(const RequestContext& ctx) {
-  auto range_param = ctx.params.find("range");
-  if (range_param == ctx.params.end()) return support::fail("missing field `range`");
-  auto range = read_range(*range_param);
+  auto range = read_range_params(ctx.params);
   if (!range) return support::fail(std::move(range.error()));
   auto span = lsp_range_to_span(ctx.state.encoding, *range, ctx.document->lines);
   // A reversed range would leave the cursor unrestricted.

@@ -21,8 +21,7 @@ support::Result<> check_initialize_params(const json& params) {
     if (!f->is_array())
       return support::fail("invalid initialize params: `workspaceFolders` is not a list");
     for (const auto& folder : *f)
-      if (!folder.is_object() || !folder.contains("uri") || !folder["uri"].is_string() ||
-          !folder.contains("name") || !folder["name"].is_string())
+      if (!read_workspace_folder(folder))
         return support::fail("invalid initialize params: a workspace folder needs `uri` and `name`");
   }
   if (auto r = params.find("rootUri"); r != params.end() && !r->is_null() && !r->is_string())

@@ -22,16 +22,6 @@ json related(std::string_view uri, const json& range, const std::string& message
   return json{{"location", {{"uri", uri}, {"range", range}}}, {"message", message}};
 }
 
-// The text document URI of a document request.
-std::string request_uri(const json& params) {
-  const json* doc = params.is_object() && params.contains("textDocument")
-                        ? &params["textDocument"]
-                        : nullptr;
-  if (doc != nullptr && doc->is_object() && doc->contains("uri") && (*doc)["uri"].is_string())
-    return (*doc)["uri"].get<std::string>();
-  return {};
-}
-
 }  // namespace
 
 DiagnosticCapabilities diagnostic_capabilities(const ServerState& state, Delivery delivery) {
@@ -111,7 +101,7 @@ support::Result<json> push_diagnostics(const ServerState& state, const Document&
 }
 
 support::Result<json> handle_document_diagnostic(const RequestContext& ctx) {
-  auto items = document_diagnostics(ctx.state, request_uri(ctx.params), *ctx.document,
+  auto items = document_diagnostics(ctx.state, ctx.uri, *ctx.document,
                                     Delivery::Pull, ctx.cancel);
   if (!items) return items;
   return json{{"kind", "full"}, {"items", std::move(*items)}};

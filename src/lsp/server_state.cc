@@ -10,11 +10,10 @@ ServerState make_server_state(nlohmann::json params) {
     state.client = read_client_capabilities(*caps);
   state.encoding = negotiate_encoding(state.client.first_position_encoding);
   if (auto it = p.find("workspaceFolders"); it != p.end() && it->is_array()) {
+    // The handshake has checked every record already.
     for (const auto& f : *it)
-      if (f.is_object() && f.contains("uri") && f["uri"].is_string())
-        state.initial_folders.push_back(
-            {f["uri"].get<std::string>(),
-             f.contains("name") && f["name"].is_string() ? f["name"].get<std::string>() : ""});
+      if (auto folder = read_workspace_folder(f))
+        state.initial_folders.push_back(std::move(*folder));
   } else if (auto root = p.find("rootUri"); root != p.end() && root->is_string()) {
     state.initial_folders.push_back({root->get<std::string>(), "root_uri"});
   }

@@ -13,11 +13,6 @@
 
 namespace vorel::lsp {
 
-struct WorkspaceFolder {
-  std::string uri;
-  std::string name;
-};
-
 struct ServerState {
   /// The `initialize` params as the client sent them.
   nlohmann::json params;

@@ -16,7 +16,8 @@ inline support::Result<nlohmann::json> call_handler(
   lsp::ServerState state = lsp::make_server_state({{"capabilities", std::move(capabilities)}});
   state.encoding = encoding;
   params["textDocument"] = {{"uri", "file:///w/A.java"}};
-  return handler({doc, state, params, support::never_cancelled()});
+  return handler(
+      {doc, state, params, support::never_cancelled(), {}, nullptr, "file:///w/A.java"});
 }
 
 }  // namespace vorel::testing
