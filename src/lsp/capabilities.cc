@@ -11,37 +11,6 @@ namespace {
 
 json java_selector() { return json::array({{{"language", "java"}}}); }
 
-json static_value(std::string_view key) {
-  if (key == "textDocumentSync") return {{"openClose", true}, {"change", 2}};
-  if (key == "codeActionProvider")
-    return {{"codeActionKinds", {"quickfix", "source.fixAll", "source.organizeImports"}},
-            {"resolveProvider", true}};
-  if (key == "diagnosticProvider")
-    return {{"id", "textDocument/diagnostic"},  {"documentSelector", java_selector()},
-            {"identifier", "vorel"},            {"interFileDependencies", false},
-            {"workspaceDiagnostics", false}};
-  if (key == "foldingRangeProvider")
-    return {{"id", "textDocument/foldingRange"}, {"documentSelector", java_selector()}};
-  if (key == "inlayHintProvider")
-    return {{"id", "textDocument/inlayHint"},
-            {"documentSelector", java_selector()},
-            {"resolveProvider", true}};
-  if (key == "selectionRangeProvider")
-    return {{"id", "textDocument/selectionRange"}, {"documentSelector", java_selector()}};
-  if (key == "semanticTokensProvider") {
-    json types = json::array(), modifiers = json::array();
-    for (auto t : kTokenTypes) types.push_back(t);
-    for (auto m : kTokenModifiers) modifiers.push_back(m);
-    return {{"id", "textDocument/semanticTokens/full"},
-            {"documentSelector", java_selector()},
-            {"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}},
-            {"range", true},
-            {"full", {{"delta", true}}}};
-  }
-  if (key == "workspaceSymbolProvider") return {{"resolveProvider", false}};
-  return json::object();  // definition, documentHighlight, documentSymbol, hover
-}
-
 // How a row's registerOptions derive from its static value.
 enum class Options { Selector, Static, Empty, SyncSelector };
 
@@ -56,7 +25,11 @@ struct CapabilityRow {
   bool DynamicRegistration::*flag;
   std::initializer_list<Registration> registrations;
   Options options;
+  /// The value announced in the `initialize` result when the row is static.
+  json (*static_value)();
 };
+
+json no_options() { return json::object(); }
 
 const CapabilityRow kCapabilities[] = {
     {"textDocumentSync",
@@ -64,57 +37,93 @@ const CapabilityRow kCapabilities[] = {
      {{"textDocument/didOpen", "textDocument/didOpen"},
       {"textDocument/didChange", "textDocument/didChange"},
       {"textDocument/didClose", "textDocument/didClose"}},
-     Options::SyncSelector},
+     Options::SyncSelector,
+     []() -> json { return {{"openClose", true}, {"change", 2}}; }},
     {"codeActionProvider",
      &DynamicRegistration::code_action,
      {{"textDocument/codeAction", "textDocument/codeAction"}},
-     Options::Selector},
+     Options::Selector,
+     []() -> json {
+       return {{"codeActionKinds", {"quickfix", "source.fixAll", "source.organizeImports"}},
+               {"resolveProvider", true}};
+     }},
     {"definitionProvider",
      &DynamicRegistration::definition,
      {{"textDocument/definition", "textDocument/definition"}},
-     Options::Selector},
+     Options::Selector,
+     no_options},
     {"diagnosticProvider",
      &DynamicRegistration::diagnostic,
      {{"textDocument/diagnostic", "textDocument/diagnostic"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/diagnostic"},  {"documentSelector", java_selector()},
+               {"identifier", "vorel"},            {"interFileDependencies", false},
+               {"workspaceDiagnostics", false}};
+     }},
     {"documentHighlightProvider",
      &DynamicRegistration::document_highlight,
      {{"textDocument/documentHighlight", "textDocument/documentHighlight"}},
-     Options::Selector},
+     Options::Selector,
+     no_options},
     {"documentSymbolProvider",
      &DynamicRegistration::document_symbol,
      {{"textDocument/documentSymbol", "textDocument/documentSymbol"}},
-     Options::Empty},
+     Options::Empty,
+     no_options},
     {"foldingRangeProvider",
      &DynamicRegistration::folding_range,
      {{"textDocument/foldingRange", "textDocument/foldingRange"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/foldingRange"}, {"documentSelector", java_selector()}};
+     }},
     {"hoverProvider",
      &DynamicRegistration::hover,
      {{"textDocument/hover", "textDocument/hover"}},
-     Options::Selector},
+     Options::Selector,
+     no_options},
     {"inlayHintProvider",
      &DynamicRegistration::inlay_hint,
      {{"textDocument/inlayHint", "textDocument/inlayHint"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/inlayHint"},
+               {"documentSelector", java_selector()},
+               {"resolveProvider", true}};
+     }},
     {"selectionRangeProvider",
      &DynamicRegistration::selection_range,
      {{"textDocument/selectionRange", "textDocument/selectionRange"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/selectionRange"}, {"documentSelector", java_selector()}};
+     }},
     {"semanticTokensProvider",
      &DynamicRegistration::semantic_tokens,
      {{"textDocument/semanticTokens", "textDocument/semanticTokens/full"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       json types = json::array(), modifiers = json::array();
+       for (auto t : kTokenTypes) types.push_back(t);
+       for (auto m : kTokenModifiers) modifiers.push_back(m);
+       return {{"id", "textDocument/semanticTokens/full"},
+               {"documentSelector", java_selector()},
+               {"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}},
+               {"range", true},
+               {"full", {{"delta", true}}}};
+     }},
     {"workspaceSymbolProvider",
      &DynamicRegistration::workspace_symbol,
      {{"workspace/symbol", "workspace/symbol"}},
-     Options::Static},
+     Options::Static,
+     []() -> json { return {{"resolveProvider", false}}; }},
 };
 
 json register_options(const CapabilityRow& row, std::string_view method) {
   switch (row.options) {
     case Options::Selector: {
-      json options = static_value(row.key);
+      json options = row.static_value();
       options["documentSelector"] = java_selector();
       return options;
     }
@@ -124,7 +133,7 @@ json register_options(const CapabilityRow& row, std::string_view method) {
       return options;
     }
     case Options::Static:
-      return static_value(row.key);
+      return row.static_value();
     case Options::Empty:
       return json::object();
   }
@@ -138,7 +147,7 @@ Capabilities build_capabilities(const ServerState& state) {
   out.announced = {{"positionEncoding", wire_name(state.encoding)}};
   for (const auto& row : kCapabilities) {
     if (!(state.client.dynamic.*row.flag)) {
-      out.announced[std::string(row.key)] = static_value(row.key);
+      out.announced[std::string(row.key)] = row.static_value();
       continue;
     }
     for (const auto& r : row.registrations)

@@ -13,7 +13,7 @@
 #include "lsp/document.h"
 #include "lsp/server_state.h"
 #include "lsp/services.h"
-#include "lsp/workspace_folders.h"
+#include "lsp/workspace_index.h"
 #include "support/queries.h"
 #include "support/result.h"
 

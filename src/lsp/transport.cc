@@ -105,18 +105,6 @@ std::string encode_frame(const Message& message) {
 
 namespace {
 
-support::Result<> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return support::fail(support::os_error_text(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Reads frames until end of input or a framing error. Bodies that are not
 // messages are answered here and reading goes on with the next frame.
 support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
@@ -180,7 +168,7 @@ Transport Transport::start(int in_fd, int out_fd) {
   t.writer_ = std::thread([fd = out_fd, rx = std::move(out_rx), error = t.writer_error_] {
     while (auto item = rx.recv()) {
       if (!*item) return;  // finish(): everything before it is written
-      if (auto r = write_all(fd, encode_frame(**item)); !r) {
+      if (auto r = support::write_all(fd, encode_frame(**item)); !r) {
         *error = r.error();
         return;  // dropping the receiver makes later sends fail
       }
