@@ -56,9 +56,6 @@ const DefinitionQuery& definition_query() {
   return decoded;
 }
 
-
-
-
 }  // namespace
 
 support::Result<std::optional<DefinitionLink>> find_definition(TSNode root, std::string_view text,

@@ -89,28 +89,15 @@ const NotificationRow kNotifications[] = {
 
 }  // namespace
 
-Session::Session(ServerState server_state, OutgoingSender out, JobSender job_sender)
-    : state(std::make_shared<const ServerState>(std::move(server_state))),
-      outgoing(std::move(out)),
-      jobs(std::move(job_sender)),
-      folders(state->initial_folders),
-      requests(request_table()) {}
-
-void Session::send(Message message) {
-  if (send_failure) return;
-  if (auto r = outgoing.send(std::move(message)); !r) send_failure = r.error();
-}
-
-SyncContext Session::sync_context(IndexingEnv& env) {
-  return SyncContext{*state, documents, parser, folders, env};
-}
-
 std::span<const RequestRow> request_table() {
   return std::span<const RequestRow>(kRequests);
 }
 
-support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {
-  ReplyTicket ticket{request.id, flag, session.in_flight};
+namespace {
+
+// The way from the table row to the queued job; a failure here is answered
+// by dispatch_request.
+support::Result<> route_request(Session& session, Request request, const ReplyTicket& ticket) {
   const RequestRow* row = nullptr;
   for (const auto& r : session.requests)
     if (r.method == request.method) row = &r;
@@ -163,6 +150,16 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
   };
   if (auto r = session.jobs.send(std::move(job)); !r) return support::fail(std::move(r.error()));
   return {};
+}
+
+}  // namespace
+
+void dispatch_request(Session& session, Request request) {
+  RequestId id = request.id;
+  ReplyTicket ticket{id, session.in_flight->insert(id), session.in_flight};
+  if (auto r = route_request(session, std::move(request), ticket); !r)
+    session.send(
+        finish_reply(ticket, make_error(id, error_code::kRequestFailed, r.error().joined())));
 }
 
 support::Result<std::optional<Message>> handle_notification(Session& session,

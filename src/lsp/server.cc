@@ -94,13 +94,7 @@ support::Result<> await_exit(const support::Receiver<Message>& incoming,
 
 void handle_running_message(Session& session, Message message) {
   if (auto* request = std::get_if<Request>(&message)) {
-    CancelFlagRef flag = session.in_flight->insert(request->id);
-    RequestId id = request->id;
-    if (auto r = dispatch_request(session, std::move(*request), flag); !r) {
-      ReplyTicket ticket{id, flag, session.in_flight};
-      session.send(finish_reply(
-          ticket, make_error(id, error_code::kRequestFailed, r.error().joined())));
-    }
+    dispatch_request(session, std::move(*request));
   } else if (auto* notification = std::get_if<Notification>(&message)) {
     auto outcome = handle_notification(session, *notification);
     if (!outcome) {
