@@ -136,9 +136,7 @@ std::string encode_raw_frame(const Response& response) {
   constexpr std::string_view kMiddle = ",\"jsonrpc\":\"2.0\",\"result\":";
   const std::string& result = response.raw_result->text;
   std::size_t body_size = kHead.size() + id.size() + kMiddle.size() + result.size() + 1;
-  std::string frame = "Content-Length: " + std::to_string(body_size) + "
-
-";
+  std::string frame = "Content-Length: " + std::to_string(body_size) + "\r\n\r\n";
   frame.reserve(frame.size() + body_size);
   frame.append(kHead).append(id).append(kMiddle).append(result).append("}");
   return frame;
