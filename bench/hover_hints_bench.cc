@@ -163,7 +163,7 @@ void BM_Hover(benchmark::State& state) {
     lsp::LspPosition p = middle_local(*ref);
     json params = {{"textDocument", {{"uri", "file:///bench.java"}}},
                    {"position", {{"line", p.line}, {"character", p.character}}}};
-    return lsp::handle_hover({ref, server, params, cancel});
+    return lsp::handle_hover({ref, server, params, cancel, {}, nullptr, "file:///bench.java"});
   });
 }
 
@@ -188,7 +188,7 @@ void BM_HoverKeyword(benchmark::State& state) {
     auto where = lsp::locate_offset(ref->lines, static_cast<uint32_t>(at + 1));
     json params = {{"textDocument", {{"uri", "file:///bench.java"}}},
                    {"position", {{"line", where->line}, {"character", where->column}}}};
-    return lsp::handle_hover({ref, server, params, cancel});
+    return lsp::handle_hover({ref, server, params, cancel, {}, nullptr, "file:///bench.java"});
   });
 }
 
@@ -201,7 +201,7 @@ void BM_InlayHints100Lines(benchmark::State& state) {
                    {"range",
                     {{"start", {{"line", first}, {"character", 0}}},
                      {"end", {{"line", first + 100}, {"character", 0}}}}}};
-    return lsp::handle_inlay_hint({ref, server, params, cancel});
+    return lsp::handle_inlay_hint({ref, server, params, cancel, {}, nullptr, "file:///bench.java"});
   });
 }
 

@@ -99,7 +99,8 @@ struct Harness {
                                        .state = state,
                                        .params = params,
                                        .cancel = cancel,
-                                       .services = &services});
+                                       .services = &services,
+                                       .uri = "file:///Big.java"});
   }
 };
 

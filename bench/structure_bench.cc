@@ -244,7 +244,7 @@ void BM_StructureFeature(benchmark::State& state) {
       benchmark::DoNotOptimize(outline);
     } else if (state.range(1) == 2) {
       auto answer = lsp::handle_document_symbols(
-          {doc, server_state, params, support::never_cancelled()});
+          {doc, server_state, params, support::never_cancelled(), {}, nullptr, kUri});
       benchmark::DoNotOptimize(answer->text);
     } else {
       auto folds = lsp::folding_ranges(*doc, support::never_cancelled());

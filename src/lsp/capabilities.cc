@@ -11,37 +11,6 @@ namespace {
 
 json java_selector() { return json::array({{{"language", "java"}}}); }
 
-json static_value(std::string_view key) {
-  if (key == "textDocumentSync") return {{"openClose", true}, {"change", 2}};
-  if (key == "codeActionProvider")
-    return {{"codeActionKinds", {"quickfix", "source.fixAll", "source.organizeImports"}},
-            {"resolveProvider", true}};
-  if (key == "diagnosticProvider")
-    return {{"id", "textDocument/diagnostic"},  {"documentSelector", java_selector()},
-            {"identifier", "vorel"},            {"interFileDependencies", false},
-            {"workspaceDiagnostics", false}};
-  if (key == "foldingRangeProvider")
-    return {{"id", "textDocument/foldingRange"}, {"documentSelector", java_selector()}};
-  if (key == "inlayHintProvider")
-    return {{"id", "textDocument/inlayHint"},
-            {"documentSelector", java_selector()},
-            {"resolveProvider", true}};
-  if (key == "selectionRangeProvider")
-    return {{"id", "textDocument/selectionRange"}, {"documentSelector", java_selector()}};
-  if (key == "semanticTokensProvider") {
-    json types = json::array(), modifiers = json::array();
-    for (auto t : kTokenTypes) types.push_back(t);
-    for (auto m : kTokenModifiers) modifiers.push_back(m);
-    return {{"id", "textDocument/semanticTokens/full"},
-            {"documentSelector", java_selector()},
-            {"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}},
-            {"range", true},
-            {"full", {{"delta", true}}}};
-  }
-  if (key == "workspaceSymbolProvider") return {{"resolveProvider", false}};
-  return json::object();  // definition, documentHighlight, documentSymbol, hover
-}
-
 // How a row's registerOptions derive from its static value.
 enum class Options { Selector, Static, Empty, SyncSelector };
 
@@ -52,69 +21,109 @@ struct Registration {
 
 struct CapabilityRow {
   std::string_view key;
-  /// Path of the client's dynamicRegistration flag below `capabilities`.
-  std::array<std::string_view, 3> flag;
+  /// The client's dynamicRegistration flag for the row.
+  bool DynamicRegistration::*flag;
   std::initializer_list<Registration> registrations;
   Options options;
+  /// The value announced in the `initialize` result when the row is static.
+  json (*static_value)();
 };
+
+json no_options() { return json::object(); }
 
 const CapabilityRow kCapabilities[] = {
     {"textDocumentSync",
-     {"textDocument", "synchronization", "dynamicRegistration"},
+     &DynamicRegistration::synchronization,
      {{"textDocument/didOpen", "textDocument/didOpen"},
       {"textDocument/didChange", "textDocument/didChange"},
       {"textDocument/didClose", "textDocument/didClose"}},
-     Options::SyncSelector},
+     Options::SyncSelector,
+     []() -> json { return {{"openClose", true}, {"change", 2}}; }},
     {"codeActionProvider",
-     {"textDocument", "codeAction", "dynamicRegistration"},
+     &DynamicRegistration::code_action,
      {{"textDocument/codeAction", "textDocument/codeAction"}},
-     Options::Selector},
+     Options::Selector,
+     []() -> json {
+       return {{"codeActionKinds", {"quickfix", "source.fixAll", "source.organizeImports"}},
+               {"resolveProvider", true}};
+     }},
     {"definitionProvider",
-     {"textDocument", "definition", "dynamicRegistration"},
+     &DynamicRegistration::definition,
      {{"textDocument/definition", "textDocument/definition"}},
-     Options::Selector},
+     Options::Selector,
+     no_options},
     {"diagnosticProvider",
-     {"textDocument", "diagnostic", "dynamicRegistration"},
+     &DynamicRegistration::diagnostic,
      {{"textDocument/diagnostic", "textDocument/diagnostic"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/diagnostic"},  {"documentSelector", java_selector()},
+               {"identifier", "vorel"},            {"interFileDependencies", false},
+               {"workspaceDiagnostics", false}};
+     }},
     {"documentHighlightProvider",
-     {"textDocument", "documentHighlight", "dynamicRegistration"},
+     &DynamicRegistration::document_highlight,
      {{"textDocument/documentHighlight", "textDocument/documentHighlight"}},
-     Options::Selector},
+     Options::Selector,
+     no_options},
     {"documentSymbolProvider",
-     {"textDocument", "documentSymbol", "dynamicRegistration"},
+     &DynamicRegistration::document_symbol,
      {{"textDocument/documentSymbol", "textDocument/documentSymbol"}},
-     Options::Empty},
+     Options::Empty,
+     no_options},
     {"foldingRangeProvider",
-     {"textDocument", "foldingRange", "dynamicRegistration"},
+     &DynamicRegistration::folding_range,
      {{"textDocument/foldingRange", "textDocument/foldingRange"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/foldingRange"}, {"documentSelector", java_selector()}};
+     }},
     {"hoverProvider",
-     {"textDocument", "hover", "dynamicRegistration"},
+     &DynamicRegistration::hover,
      {{"textDocument/hover", "textDocument/hover"}},
-     Options::Selector},
+     Options::Selector,
+     no_options},
     {"inlayHintProvider",
-     {"textDocument", "inlayHint", "dynamicRegistration"},
+     &DynamicRegistration::inlay_hint,
      {{"textDocument/inlayHint", "textDocument/inlayHint"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/inlayHint"},
+               {"documentSelector", java_selector()},
+               {"resolveProvider", true}};
+     }},
     {"selectionRangeProvider",
-     {"textDocument", "selectionRange", "dynamicRegistration"},
+     &DynamicRegistration::selection_range,
      {{"textDocument/selectionRange", "textDocument/selectionRange"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       return {{"id", "textDocument/selectionRange"}, {"documentSelector", java_selector()}};
+     }},
     {"semanticTokensProvider",
-     {"textDocument", "semanticTokens", "dynamicRegistration"},
+     &DynamicRegistration::semantic_tokens,
      {{"textDocument/semanticTokens", "textDocument/semanticTokens/full"}},
-     Options::Static},
+     Options::Static,
+     []() -> json {
+       json types = json::array(), modifiers = json::array();
+       for (auto t : kTokenTypes) types.push_back(t);
+       for (auto m : kTokenModifiers) modifiers.push_back(m);
+       return {{"id", "textDocument/semanticTokens/full"},
+               {"documentSelector", java_selector()},
+               {"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}},
+               {"range", true},
+               {"full", {{"delta", true}}}};
+     }},
     {"workspaceSymbolProvider",
-     {"workspace", "symbol", "dynamicRegistration"},
+     &DynamicRegistration::workspace_symbol,
      {{"workspace/symbol", "workspace/symbol"}},
-     Options::Static},
+     Options::Static,
+     []() -> json { return {{"resolveProvider", false}}; }},
 };
 
 json register_options(const CapabilityRow& row, std::string_view method) {
   switch (row.options) {
     case Options::Selector: {
-      json options = static_value(row.key);
+      json options = row.static_value();
       options["documentSelector"] = java_selector();
       return options;
     }
@@ -124,7 +133,7 @@ json register_options(const CapabilityRow& row, std::string_view method) {
       return options;
     }
     case Options::Static:
-      return static_value(row.key);
+      return row.static_value();
     case Options::Empty:
       return json::object();
   }
@@ -137,8 +146,8 @@ Capabilities build_capabilities(const ServerState& state) {
   Capabilities out;
   out.announced = {{"positionEncoding", wire_name(state.encoding)}};
   for (const auto& row : kCapabilities) {
-    if (!state.capability_flag({row.flag[0], row.flag[1], row.flag[2]})) {
-      out.announced[std::string(row.key)] = static_value(row.key);
+    if (!(state.client.dynamic.*row.flag)) {
+      out.announced[std::string(row.key)] = row.static_value();
       continue;
     }
     for (const auto& r : row.registrations)

@@ -1,6 +1,12 @@
 #include "lsp/capabilities.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "lsp/dispatch.h"
 
 namespace vorel::lsp {
 namespace {
@@ -58,6 +64,54 @@ TEST(Capabilities, DynamicRowsAreRegisteredInTableOrder) {
                   {"registerOptions", {{"documentSelector", kJava}}}}));
   EXPECT_EQ(caps.registrations[5]["method"], "textDocument/semanticTokens");
   EXPECT_EQ(caps.registrations[6]["registerOptions"], json({{"resolveProvider", false}}));
+}
+
+// Whether request `method` is served under the registration of `registered`:
+// the method itself or one below it (semanticTokens/full), or the resolve
+// request of a row that announces a resolve provider.
+bool covers(std::string_view registered, const json& options, std::string_view method) {
+  if (method == registered) return true;
+  if (method.starts_with(std::string(registered) + "/")) return true;
+  std::string_view resolved = "/resolve";
+  if (!method.ends_with(resolved) || !options.value("resolveProvider", false)) return false;
+  std::string_view feature = method.substr(0, method.size() - resolved.size());
+  return registered.ends_with("/" + std::string(feature));
+}
+
+// A request the dispatcher serves without a capability row is one no client
+// is told about; a row without a request answers "unhandled request".
+TEST(Capabilities, EveryRequestRowHasACapabilityRowAndTheReverse) {
+  json dynamic = {{"dynamicRegistration", true}};
+  json client = {{"textDocument", json::object()}, {"workspace", {{"symbol", dynamic}}}};
+  for (auto key : {"synchronization", "codeAction", "definition", "diagnostic",
+                   "documentHighlight", "documentSymbol", "foldingRange", "hover", "inlayHint",
+                   "selectionRange", "semanticTokens"})
+    client["textDocument"][key] = dynamic;
+  auto caps = build_capabilities(make_server_state({{"capabilities", client}}));
+  // Every row went to the registrations, so the loops below see them all.
+  EXPECT_EQ(caps.announced.size(), 2u) << caps.announced.dump();
+
+  for (const RequestRow& row : request_table()) {
+    int rows = 0;
+    for (const json& r : caps.registrations)
+      if (covers(r["method"].get<std::string>(), r["registerOptions"], row.method)) ++rows;
+    EXPECT_EQ(rows, 1) << row.method;
+  }
+  for (const json& r : caps.registrations) {
+    std::string method = r["method"];
+    if (method.starts_with("textDocument/did")) continue;  // notifications
+    int requests = 0;
+    for (const RequestRow& row : request_table())
+      if (covers(method, r["registerOptions"], row.method)) ++requests;
+    EXPECT_GE(requests, 1) << method;
+    if (r["registerOptions"].value("resolveProvider", false)) {
+      std::string resolve = method.substr(method.rfind('/') + 1) + "/resolve";
+      bool served = false;
+      for (const RequestRow& row : request_table())
+        served = served || (row.method == resolve && row.route == Route::Resolve);
+      EXPECT_TRUE(served) << resolve;
+    }
+  }
 }
 
 }  // namespace

@@ -117,8 +117,11 @@ support::Result<json> text_edit(const support::FixEdit& edit, PositionEncoding e
   auto start = locate_offset(lines, static_cast<uint32_t>(edit.start));
   auto end = locate_offset(lines, static_cast<uint32_t>(edit.end));
   if (!start || !end) return support::fail("valid offset");
-  auto range = span_to_lsp_range(encoding, start->line, start->column, end->line, end->column,
-                                 lines);
+  auto range = span_to_lsp_range(
+      encoding,
+      {static_cast<uint32_t>(edit.start), static_cast<uint32_t>(edit.end),
+       {start->line, start->column}, {end->line, end->column}},
+      lines);
   if (!range) return support::fail("valid range");
   return json{
       {"range",
@@ -148,17 +151,9 @@ support::Result<std::string> read_fix_data(const json& data) {
 support::Result<json> handle_code_action(const RequestContext& ctx) {
   const ServerState& state = ctx.state;
   json actions = json::array();
-  const json* properties =
-      state.capability({"textDocument", "codeAction", "resolveSupport", "properties"});
-  bool resolves_edit = properties != nullptr && properties->is_array() &&
-                       std::find(properties->begin(), properties->end(), json("edit")) !=
-                           properties->end();
-  if (!state.capability_flag({"textDocument", "codeAction", "dataSupport"}) || !resolves_edit)
-    return actions;
+  if (!state.client.code_action_data || !state.client.code_action_resolve_edit) return actions;
 
-  const json* document = member(ctx.params, "textDocument");
-  const json* uri = document != nullptr ? member(*document, "uri") : nullptr;
-  json data{{"uri", uri != nullptr ? *uri : json("")}, {"version", ctx.document->version}};
+  json data{{"uri", ctx.uri}, {"version", ctx.document->version}};
 
   const json* context = member(ctx.params, "context");
   const json* only = context != nullptr ? member(*context, "only") : nullptr;
@@ -238,7 +233,7 @@ support::Result<json> handle_code_action_resolve(const RequestContext& ctx) {
     if (!converted) return converted;
     text_edits.push_back(std::move(*converted));
   }
-  if (ctx.state.capability_flag({"workspace", "workspaceEdit", "documentChanges"})) {
+  if (ctx.state.client.document_changes) {
     action["edit"] = {{"documentChanges",
                        json::array({{{"textDocument",
                                       {{"uri", data->uri}, {"version", doc.version}}},

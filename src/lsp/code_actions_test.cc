@@ -43,7 +43,7 @@ support::Result<json> list_actions(const ServerState& state, DocumentRef doc, js
                          {"end", {{"line", 0}, {"character", 0}}}}},
               {"context", std::move(context)}};
   support::CancelFlag cancel{false};
-  return handle_code_action({std::move(doc), state, params, cancel});
+  return handle_code_action({std::move(doc), state, params, cancel, {}, nullptr, kUri});
 }
 
 std::vector<std::string> titles(const json& actions) {

@@ -10,7 +10,6 @@ namespace vorel::lsp {
 namespace {
 
 using nlohmann::json;
-using support::Property;
 using support::Query;
 using support::SourceRange;
 
@@ -19,22 +18,20 @@ struct DefinitionPattern {
   bool bail = false;
 };
 
-[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
-  support::panic("definition query should define valid patterns: pattern " +
-                 std::to_string(pattern) + ": " + std::string(what));
-}
+struct DefinitionProperties {
+  std::optional<std::string> scoped, bail;
+};
+constexpr support::PropertyField<DefinitionProperties> kDefinitionFields[] = {
+    {"definition.scoped", &DefinitionProperties::scoped},
+    {"definition.bail", &DefinitionProperties::bail},
+};
 
-DefinitionPattern decode_pattern(const Query& query, uint32_t pattern) {
-  DefinitionPattern out;
-  for (const Property& p : query.properties(pattern)) {
-    bool* flag = p.key == "definition.scoped" ? &out.scoped
-                 : p.key == "definition.bail" ? &out.bail
-                                              : nullptr;
-    if (flag == nullptr) bad_pattern(pattern, "unknown property " + p.key);
-    if (p.value != "true") bad_pattern(pattern, p.key + " takes only true");
-    *flag = true;
-  }
-  if (out.scoped && out.bail) bad_pattern(pattern, "scoped and bail exclude each other");
+DefinitionPattern decode_pattern(const Query& query, uint32_t pattern,
+                                 const DefinitionProperties& p) {
+  DefinitionPattern out{support::property_flag(query, pattern, "definition.scoped", p.scoped),
+                        support::property_flag(query, pattern, "definition.bail", p.bail)};
+  if (out.scoped && out.bail)
+    support::bad_properties(query, pattern, "scoped and bail exclude each other");
   return out;
 }
 
@@ -50,36 +47,14 @@ const DefinitionQuery& definition_query() {
     // Pattern numbers are part of the meaning (the later pattern wins).
     if (query.pattern_count() != 33) support::panic("definition query should have 33 patterns");
     DefinitionQuery out{&query, {}, query.capture_id("selection"), query.capture_id("range")};
-    out.patterns.reserve(query.pattern_count());
-    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
-      out.patterns.push_back(decode_pattern(query, pattern));
+    out.patterns = support::decode_patterns<DefinitionProperties>(
+        query, kDefinitionFields, [&](uint32_t pattern, const DefinitionProperties& p) {
+          return decode_pattern(query, pattern, p);
+        });
     return out;
   }();
   return decoded;
 }
-
-// The request's `textDocument.uri` and `position`.
-struct DefinitionParams {
-  std::string uri;
-  LspPosition position;
-};
-
-support::Result<DefinitionParams> read_params(const json& params) {
-  auto uri = read_text_document_uri(params);
-  if (!uri) return support::fail(std::move(uri.error()));
-  auto position = params.find("position");
-  if (position == params.end()) return support::fail("missing field `position`");
-  auto at = read_position(*position);
-  if (!at) return support::fail(std::move(at.error()));
-  return DefinitionParams{std::move(*uri), *at};
-}
-
-std::optional<LspRange> to_lsp(PositionEncoding encoding, const SourceRange& r,
-                               const LineTable& lines) {
-  return span_to_lsp_range(encoding, r.start_point.row, r.start_point.column, r.end_point.row,
-                           r.end_point.column, lines);
-}
-
 
 }  // namespace
 
@@ -118,27 +93,30 @@ support::Result<std::optional<DefinitionLink>> find_definition(TSNode root, std:
 }
 
 support::Result<json> handle_definition(const RequestContext& ctx) {
-  auto params = read_params(ctx.params);
-  if (!params) return support::fail(std::move(params.error()));
+  auto position = read_position_params(ctx.params);
+  if (!position) return support::fail(std::move(position.error()));
   const Document& doc = *ctx.document;
   support::Tree tree = doc.tree.copy();
   auto locals = build_locals(tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
-  auto offset = position_to_offset(doc.lines, ctx.state.encoding, params->position);
-  if (!offset) return support::fail(std::move(offset.error()));
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
+  if (!offset)
+    return support::fail(offset.error() == PositionError::BadCharacter ? "should decode"
+                                                                       : "should be valid offset");
 
   auto link = find_definition(tree.root(), doc.text, *locals, *offset, ctx.cancel);
   if (!link) return support::fail(std::move(link.error()));
   if (!*link) return json(nullptr);
 
-  auto target = to_lsp(ctx.state.encoding, (*link)->target, doc.lines);
-  auto origin = to_lsp(ctx.state.encoding, (*link)->origin, doc.lines);
-  auto target_selection = to_lsp(ctx.state.encoding, (*link)->target_selection, doc.lines);
+  auto target = span_to_lsp_range(ctx.state.encoding, (*link)->target, doc.lines);
+  auto origin = span_to_lsp_range(ctx.state.encoding, (*link)->origin, doc.lines);
+  auto target_selection =
+      span_to_lsp_range(ctx.state.encoding, (*link)->target_selection, doc.lines);
   if (!target || !origin || !target_selection) return support::fail("valid range");
-  if (!ctx.state.capability_flag({"textDocument", "definition", "linkSupport"}))
-    return json{{"uri", params->uri}, {"range", write_range(*target)}};
+  if (!ctx.state.client.definition_link)
+    return json{{"uri", ctx.uri}, {"range", write_range(*target)}};
   return json::array({json{{"originSelectionRange", write_range(*origin)},
-                           {"targetUri", params->uri},
+                           {"targetUri", ctx.uri},
                            {"targetRange", write_range(*target)},
                            {"targetSelectionRange", write_range(*target_selection)}}});
 }

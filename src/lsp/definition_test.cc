@@ -110,7 +110,8 @@ struct HandlerFixture {
     return {{"line", p.line}, {"character", p.character}};
   }
   support::Result<json> run() const {
-    return handle_definition(RequestContext{doc, state, params, support::never_cancelled()});
+    return handle_definition(RequestContext{
+        doc, state, params, support::never_cancelled(), {}, nullptr, "file:///A.java"});
   }
   json range(std::string_view name) const {
     const auto& r = src.range(name);

@@ -1,5 +1,6 @@
 #include "lsp/dispatch.h"
 
+#include <exception>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -89,28 +90,15 @@ const NotificationRow kNotifications[] = {
 
 }  // namespace
 
-Session::Session(ServerState server_state, OutgoingSender out, JobSender job_sender)
-    : state(std::make_shared<const ServerState>(std::move(server_state))),
-      outgoing(std::move(out)),
-      jobs(std::move(job_sender)),
-      folders(state->initial_folders),
-      requests(request_table()) {}
-
-void Session::send(Message message) {
-  if (send_failure) return;
-  if (auto r = outgoing.send(std::move(message)); !r) send_failure = r.error();
-}
-
-SyncContext Session::sync_context(IndexingEnv& env) {
-  return SyncContext{*state, documents, parser, folders, env};
-}
-
 std::span<const RequestRow> request_table() {
   return std::span<const RequestRow>(kRequests);
 }
 
-support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag) {
-  ReplyTicket ticket{request.id, flag, session.in_flight};
+namespace {
+
+// The way from the table row to the queued job; a failure here is answered
+// by dispatch_request.
+support::Result<> route_request(Session& session, Request request, const ReplyTicket& ticket) {
   const RequestRow* row = nullptr;
   for (const auto& r : session.requests)
     if (r.method == request.method) row = &r;
@@ -121,14 +109,16 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
   }
 
   DocumentRef document;
+  std::string uri;
   std::vector<IndexedFolder> folders;
   switch (row->route) {
     case Route::Document: {
-      auto uri = read_text_document_uri(request.params);
-      if (!uri) return support::fail(std::move(uri.error()));
-      auto doc = session.documents.resolve(*uri);
+      auto parsed = read_text_document_uri(request.params);
+      if (!parsed) return support::fail(std::move(parsed.error()));
+      auto doc = session.documents.resolve(*parsed);
       if (!doc) return support::fail(std::move(doc.error()));
       document = std::move(*doc);
+      uri = std::move(*parsed);
       break;
     }
     case Route::Resolve: {
@@ -142,6 +132,7 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
         return {};
       }
       document = std::move(*doc);
+      uri = std::move(data->uri);
       break;
     }
     case Route::Workspace:
@@ -151,9 +142,9 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
 
   auto job = [ticket, out = session.outgoing, state = session.state,
               params = std::move(request.params), document = std::move(document),
-              folders = std::move(folders), services = session.services,
+              uri = std::move(uri), folders = std::move(folders), services = session.services,
               handler = row->handler, pending = session.pending->track()] {
-    RequestContext context{document, *state, params, *ticket.flag, folders, services.get()};
+    RequestContext context{document, *state, params, *ticket.flag, folders, services.get(), uri};
     if (const auto* raw = std::get_if<RawRequestHandler>(&handler))
       run_raw_job_frame(ticket, out, [&] { return (*raw)(context); });
     else
@@ -161,6 +152,24 @@ support::Result<> dispatch_request(Session& session, Request request, const Canc
   };
   if (auto r = session.jobs.send(std::move(job)); !r) return support::fail(std::move(r.error()));
   return {};
+}
+
+}  // namespace
+
+void dispatch_request(Session& session, Request request) {
+  RequestId id = request.id;
+  ReplyTicket ticket{id, session.in_flight->insert(id), session.in_flight};
+  support::Result<> routed;
+  try {
+    routed = route_request(session, std::move(request), ticket);
+  } catch (const std::exception& e) {
+    // Last resort: a value of a type or range nobody checked must not end
+    // the server; the request fails like one with unreadable parameters.
+    routed = support::fail(std::string("internal error: ") + e.what());
+  }
+  if (!routed)
+    session.send(
+        finish_reply(ticket, make_error(id, error_code::kRequestFailed, routed.error().joined())));
 }
 
 support::Result<std::optional<Message>> handle_notification(Session& session,

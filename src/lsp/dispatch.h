@@ -19,12 +19,8 @@
 #include "lsp/message.h"
 #include "lsp/request.h"
 #include "lsp/server_state.h"
-#include "lsp/services.h"
-#include "lsp/sync.h"
-#include "lsp/transport.h"
-#include "lsp/workspace_folders.h"
+#include "lsp/session.h"
 #include "support/result.h"
-#include "support/syntax.h"
 
 namespace vorel::lsp {
 
@@ -47,35 +43,10 @@ struct RequestRow {
 /// The request table (rows are added as features land).
 std::span<const RequestRow> request_table();
 
-/// The main loop's state of one connection. Only the main thread touches the
-/// store, the parser and the folder table; the rest is shared with jobs by
-/// reference count.
-struct Session {
-  Session(ServerState server_state, OutgoingSender out, JobSender job_sender);
-
-  std::shared_ptr<const ServerState> state;
-  OutgoingSender outgoing;
-  std::shared_ptr<InFlightTable> in_flight = std::make_shared<InFlightTable>();
-  JobSender jobs;
-  std::shared_ptr<PendingJobs> pending = std::make_shared<PendingJobs>();
-  std::shared_ptr<ConnectionServices> services = std::make_shared<ConnectionServices>();
-  DocumentStore documents;
-  support::Parser parser;
-  WorkspaceFolders folders;
-  int32_t progress_tokens = 0;
-  /// The request table in use: request_table(), or a test's own rows.
-  std::span<const RequestRow> requests;
-  /// Set when the outgoing channel refused a message: the core ends with it.
-  std::optional<support::Error> send_failure;
-
-  void send(Message message);
-  SyncContext sync_context(IndexingEnv& env);
-};
-
-
-/// Queues the request's job, or answers it at once ("unhandled request",
-/// "stale resolve request"). A failure is answered by the caller as -32803.
-support::Result<> dispatch_request(Session& session, Request request, const CancelFlagRef& flag);
+/// Takes a request from its entry in the in-flight table to its answer:
+/// queues its job, or answers it at once ("unhandled request", "stale
+/// resolve request", or -32803 with what failed before the job could run).
+void dispatch_request(Session& session, Request request);
 
 /// Applies a notification: a message to send, nothing, or a failure that the
 /// caller reports through `window/logMessage`.

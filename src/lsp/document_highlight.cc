@@ -12,11 +12,12 @@ namespace {
 
 using nlohmann::json;
 
-struct KindName {
-  std::string_view name;
-  HighlightKind kind;
+struct HighlightProperties {
+  std::optional<std::string> kind;
 };
-constexpr KindName kKinds[] = {
+constexpr support::PropertyField<HighlightProperties> kHighlightFields[] = {
+    {"highlight.kind", &HighlightProperties::kind}};
+constexpr support::PropertyName<HighlightKind> kKinds[] = {
     {"text", HighlightKind::Text},
     {"read", HighlightKind::Read},
     {"write", HighlightKind::Write},
@@ -32,21 +33,16 @@ struct HighlightQuery {
 const HighlightQuery& highlight_query() {
   static const HighlightQuery decoded = [] {
     HighlightQuery q;
-    q.query = &support::get_query(support::QueryId::DocumentHighlight);
-    for (uint32_t pattern = 0; pattern < q.query->pattern_count(); ++pattern) {
-      std::optional<HighlightKind> kind;
-      for (const support::Property& p : q.query->properties(pattern)) {
-        VOREL_ASSERT(p.key == "highlight.kind",
-                     "document highlight query should only set highlight.kind");
-        for (const KindName& k : kKinds)
-          if (k.name == p.value) kind = k.kind;
-        VOREL_ASSERT(kind.has_value(), "highlight.kind should name a known kind");
-      }
-      VOREL_ASSERT(kind.has_value(), "every document highlight pattern should set highlight.kind");
-      q.kinds.push_back(*kind);
-    }
-    q.range = q.query->capture_id("range");
-    q.reference = q.query->capture_id("reference");
+    const support::Query& query = support::get_query(support::QueryId::DocumentHighlight);
+    q.query = &query;
+    q.kinds = support::decode_patterns<HighlightProperties>(
+        query, kHighlightFields, [&](uint32_t pattern, const HighlightProperties& p) {
+          support::required_property(query, pattern, "highlight.kind", p.kind);
+          return *support::property_value<HighlightKind>(query, pattern, "highlight.kind", p.kind,
+                                                         kKinds);
+        });
+    q.range = query.capture_id("range");
+    q.reference = query.capture_id("reference");
     return q;
   }();
   return decoded;
@@ -91,21 +87,14 @@ std::vector<Highlight> document_highlights(const Document& doc, uint32_t offset,
 
 support::Result<json> handle_document_highlight(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  auto position_field = ctx.params.find("position");
-  if (position_field == ctx.params.end()) return support::fail("missing field `position`");
-  auto position = read_position(*position_field);
+  auto position = read_position_params(ctx.params);
   if (!position) return tl::make_unexpected(std::move(position.error()));
-  auto column =
-      character_to_column(doc.lines, ctx.state.encoding, position->line, position->character);
-  auto line_start = line_start_offset(doc.lines, position->line);
-  if (!column || !line_start) return support::fail("valid offset");
-  uint32_t offset = *line_start + *column;
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
+  if (!offset) return support::fail("valid offset");
 
   json out = json::array();
-  for (const Highlight& h : document_highlights(doc, offset, ctx.cancel)) {
-    auto range = span_to_lsp_range(ctx.state.encoding, h.span.start_point.row,
-                                   h.span.start_point.column, h.span.end_point.row,
-                                   h.span.end_point.column, doc.lines);
+  for (const Highlight& h : document_highlights(doc, *offset, ctx.cancel)) {
+    auto range = span_to_lsp_range(ctx.state.encoding, h.span, doc.lines);
     if (!range) return support::fail("valid range");
     out.push_back(
         {{"range",

@@ -16,11 +16,12 @@ namespace {
 using nlohmann::json;
 using support::SourceRange;
 
-struct KindName {
-  std::string_view name;
-  SymbolKind kind;
+struct SymbolProperties {
+  std::optional<std::string> kind;
 };
-constexpr std::array<KindName, 12> kKinds{{
+constexpr support::PropertyField<SymbolProperties> kSymbolFields[] = {
+    {"symbol.kind", &SymbolProperties::kind}};
+constexpr support::PropertyName<SymbolKind> kKinds[] = {
     {"object", SymbolKind::Object},
     {"interface", SymbolKind::Interface},
     {"class", SymbolKind::Class},
@@ -33,7 +34,7 @@ constexpr std::array<KindName, 12> kKinds{{
     {"field", SymbolKind::Field},
     {"function", SymbolKind::Function},
     {"method", SymbolKind::Method},
-}};
+};
 
 // The query with its per-pattern kinds and capture ids, decoded once.
 struct SymbolsQuery {
@@ -49,23 +50,19 @@ struct SymbolsQuery {
 const SymbolsQuery& symbols_query() {
   static const SymbolsQuery decoded = [] {
     SymbolsQuery q;
-    q.query = &support::get_query(support::QueryId::DocumentSymbols);
-    for (uint32_t pattern = 0; pattern < q.query->pattern_count(); ++pattern) {
-      std::optional<SymbolKind> kind;
-      for (const support::Property& p : q.query->properties(pattern)) {
-        VOREL_ASSERT(p.key == "symbol.kind", "document symbols query should only set symbol.kind");
-        for (const KindName& k : kKinds)
-          if (k.name == p.value) kind = k.kind;
-        VOREL_ASSERT(kind.has_value(), "symbol.kind should name a known kind");
-      }
-      VOREL_ASSERT(kind.has_value(), "every document symbols pattern should set symbol.kind");
-      q.kinds.push_back(*kind);
-    }
-    q.range = q.query->capture_id("range");
-    q.selection = q.query->capture_id("selection");
-    q.detail = q.query->capture_id("detail");
-    q.signature = q.query->capture_id("signature");
-    q.marker = q.query->capture_id("marker");
+    const support::Query& query = support::get_query(support::QueryId::DocumentSymbols);
+    q.query = &query;
+    q.kinds = support::decode_patterns<SymbolProperties>(
+        query, kSymbolFields, [&](uint32_t pattern, const SymbolProperties& p) {
+          support::required_property(query, pattern, "symbol.kind", p.kind);
+          return *support::property_value<SymbolKind>(query, pattern, "symbol.kind", p.kind,
+                                                      kKinds);
+        });
+    q.range = query.capture_id("range");
+    q.selection = query.capture_id("selection");
+    q.detail = query.capture_id("detail");
+    q.signature = query.capture_id("signature");
+    q.marker = query.capture_id("marker");
     return q;
   }();
   return decoded;
@@ -169,8 +166,7 @@ namespace {
 
 support::Result<LspRange> lsp_range(const SourceRange& r, const Document& doc,
                                      PositionEncoding encoding) {
-  auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
-                                 r.end_point.row, r.end_point.column, doc.lines);
+  auto range = span_to_lsp_range(encoding, r, doc.lines);
   if (!range) return support::fail("valid range");
   return *range;
 }
@@ -288,13 +284,11 @@ support::Result<RawJson> outline_text(const DocumentOutline& outline, const Docu
                                       const ServerState& state, const json& uri) {
   Writer writer{outline, doc, state.encoding};
   writer.out.begin_array();
-  if (state.capability_flag(
-          {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"})) {
+  if (state.client.hierarchical_symbols) {
     for (uint32_t root : outline.roots)
       if (auto r = writer.hierarchical(root); !r) return tl::make_unexpected(std::move(r.error()));
   } else {
-    const json* tags = state.capability({"textDocument", "documentSymbol", "tagSupport"});
-    bool tag_support = tags != nullptr && !tags->is_null();
+    bool tag_support = state.client.symbol_tags;
     const std::string uri_text = uri.dump(-1, ' ', false, json::error_handler_t::replace);
     for (uint32_t root : outline.roots)
       if (auto r = writer.flat(root, uri_text, tag_support); !r)
@@ -306,13 +300,7 @@ support::Result<RawJson> outline_text(const DocumentOutline& outline, const Docu
 support::Result<RawJson> handle_document_symbols(const RequestContext& ctx) {
   auto outline = document_symbols(*ctx.document, ctx.cancel);
   if (!outline) return tl::make_unexpected(std::move(outline.error()));
-  static const json kNoUri;
-  const json* uri = &kNoUri;
-  if (auto doc = ctx.params.find("textDocument");
-      doc != ctx.params.end() && doc->is_object()) {
-    if (auto u = doc->find("uri"); u != doc->end()) uri = &*u;
-  }
-  return outline_text(*outline, *ctx.document, ctx.state, *uri);
+  return outline_text(*outline, *ctx.document, ctx.state, json(ctx.uri));
 }
 
 }  // namespace vorel::lsp

@@ -16,6 +16,14 @@ using nlohmann::json;
 using testing::Annotated;
 using testing::MarkedSpan;
 
+// The handler as dispatch calls it, with the URI it read from the params.
+support::Result<json> symbols_request(const DocumentRef& doc, const ServerState& state,
+                                      const json& params) {
+  return testing::as_json(
+      handle_document_symbols({doc, state, params, support::never_cancelled(), {}, nullptr,
+                               params["textDocument"]["uri"].get_ref<const std::string&>()}));
+}
+
 DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 const char* kind_name(SymbolKind kind) {
@@ -163,8 +171,7 @@ TEST(DocumentSymbols, HierarchicalResultInEveryEncoding) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
     ServerState state = state_with(kHierarchical, encoding);
     auto ranges = src.lsp_ranges(encoding);
-    auto got = testing::as_json(
-        handle_document_symbols({doc, state, params, support::never_cancelled()}));
+    auto got = symbols_request(doc, state, params);
     ASSERT_TRUE(got.has_value());
     json field = {{"name", "s"},
                   {"kind", 8},
@@ -200,8 +207,7 @@ TEST(DocumentSymbols, FlatResultWithContainerNamesAndTags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capabilities.dump());
     ServerState state = state_with(c.capabilities);
-    auto got = testing::as_json(
-        handle_document_symbols({doc, state, params, support::never_cancelled()}));
+    auto got = symbols_request(doc, state, params);
     ASSERT_TRUE(got.has_value());
     ASSERT_EQ(got->size(), 4u);
     std::vector<std::string> names, containers;
@@ -227,8 +233,7 @@ TEST(DocumentSymbols, EmptyDocumentIsAnEmptyArray) {
   json params = {{"textDocument", {{"uri", "file:///w/E.java"}}}};
   for (const json& caps : {json::object(), kHierarchical}) {
     ServerState state = state_with(caps);
-    auto got = testing::as_json(
-        handle_document_symbols({doc, state, params, support::never_cancelled()}));
+    auto got = symbols_request(doc, state, params);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, json::array());
   }

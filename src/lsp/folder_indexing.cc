@@ -47,7 +47,7 @@ support::Result<std::shared_ptr<const WorkspaceIndex>> index_folder(
 
 support::Result<> ensure_indexed(FolderEntry& folder, IndexingEnv& env) {
   if (folder.index) return {};
-  bool with_progress = env.state.capability_flag({"window", "workDoneProgress"});
+  bool with_progress = env.state.client.work_done_progress;
   // A progress message the closed channel refuses is no reason to fail the
   // open: the main loop learns of the closed connection on its next send.
   auto index = index_folder(folder.uri, with_progress, env.progress_tokens,

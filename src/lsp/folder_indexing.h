@@ -2,7 +2,7 @@
 // into a path, the same scan `analyze` runs, and work-done progress around
 // it ("Indexing" ... "N files") for clients that support it. Called only from
 // the main loop, on the first open of a document inside the folder
-// (`ensure_indexed`, declared with the folder table).
+// (`ensure_indexed`).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "lsp/message.h"
+#include "lsp/server_state.h"
+#include "lsp/transport.h"
+#include "lsp/workspace_folders.h"
 #include "lsp/workspace_index.h"
 #include "support/result.h"
 
@@ -25,5 +28,17 @@ namespace vorel::lsp {
 support::Result<std::shared_ptr<const WorkspaceIndex>> index_folder(
     std::string_view folder_uri, bool progress, int32_t& progress_token,
     const std::function<void(Message)>& send);
+
+/// What indexing needs from the connection: the client's capabilities (for
+/// work-done progress), the outgoing channel and the progress token counter.
+struct IndexingEnv {
+  const ServerState& state;
+  const OutgoingSender& outgoing;
+  int32_t& progress_tokens;  // last token used; the first one handed out is 1
+};
+
+/// Builds `folder`'s index unless it has one. Called by `didOpen` before
+/// anything else; a failure fails the open.
+support::Result<> ensure_indexed(FolderEntry& folder, IndexingEnv& env);
 
 }  // namespace vorel::lsp

@@ -15,6 +15,14 @@ struct FoldPattern {
   bool next_line = false;
 };
 
+struct FoldProperties {
+  std::optional<std::string> kind, next_line;
+};
+constexpr support::PropertyField<FoldProperties> kFoldFields[] = {
+    {"fold.kind", &FoldProperties::kind},
+    {"fold.nextline", &FoldProperties::next_line},
+};
+
 struct FoldingQuery {
   const support::Query* query = nullptr;
   std::vector<FoldPattern> patterns;  // by pattern index
@@ -24,25 +32,14 @@ struct FoldingQuery {
 const FoldingQuery& folding_query() {
   static const FoldingQuery decoded = [] {
     FoldingQuery q;
-    q.query = &support::get_query(support::QueryId::FoldingRange);
-    for (uint32_t pattern = 0; pattern < q.query->pattern_count(); ++pattern) {
-      FoldPattern fold;
-      bool has_kind = false;
-      for (const support::Property& p : q.query->properties(pattern)) {
-        if (p.key == "fold.kind") {
-          fold.kind = p.value;
-          has_kind = true;
-        } else if (p.key == "fold.nextline") {
-          VOREL_ASSERT(p.value == "true", "fold.nextline should be true when set");
-          fold.next_line = true;
-        } else {
-          support::panic("folding query should only set fold.kind and fold.nextline");
-        }
-      }
-      VOREL_ASSERT(has_kind, "every folding pattern should set fold.kind");
-      q.patterns.push_back(std::move(fold));
-    }
-    q.range = q.query->capture_id("range");
+    const support::Query& query = support::get_query(support::QueryId::FoldingRange);
+    q.query = &query;
+    q.patterns = support::decode_patterns<FoldProperties>(
+        query, kFoldFields, [&](uint32_t pattern, FoldProperties p) {
+          return FoldPattern{support::required_property(query, pattern, "fold.kind", p.kind),
+                             support::property_flag(query, pattern, "fold.nextline", p.next_line)};
+        });
+    q.range = query.capture_id("range");
     return q;
   }();
   return decoded;
@@ -83,9 +80,7 @@ support::Result<RawJson> handle_folding_range(const RequestContext& ctx) {
   JsonText out(folds->size() * 96 + 2);
   out.begin_array();
   for (const Fold& f : *folds) {
-    auto range = span_to_lsp_range(ctx.state.encoding, f.span.start_point.row,
-                                   f.span.start_point.column, f.span.end_point.row,
-                                   f.span.end_point.column, ctx.document->lines);
+    auto range = span_to_lsp_range(ctx.state.encoding, f.span, ctx.document->lines);
     if (!range) return support::fail("valid range");
     LspPosition start = range->start;
     if (f.next_line) {

@@ -28,50 +28,36 @@ struct HoverPattern {
   std::optional<std::string> chapter;
 };
 
-[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
-  support::panic("hover query should define valid hovers: pattern " + std::to_string(pattern) +
-                 ": " + std::string(what));
-}
-
-struct NamedKind {
-  std::string_view name;
-  HoverKind kind;
+struct HoverProperties {
+  std::optional<std::string> kind, summary, description, reference;
 };
-constexpr NamedKind kKinds[] = {
+constexpr support::PropertyField<HoverProperties> kHoverFields[] = {
+    {"hover.kind", &HoverProperties::kind},
+    {"hover.spec.summary", &HoverProperties::summary},
+    {"hover.spec.description", &HoverProperties::description},
+    {"hover.spec.reference", &HoverProperties::reference},
+};
+constexpr support::PropertyName<HoverKind> kKinds[] = {
     {"spec", HoverKind::Spec},
     {"reference", HoverKind::Reference},
     {"bail", HoverKind::Bail},
 };
 
-HoverPattern decode_pattern(const support::Query& query, uint32_t pattern) {
+HoverPattern decode_pattern(const support::Query& query, uint32_t pattern, HoverProperties p) {
   HoverPattern out;
-  std::optional<std::string> kind, summary, description, reference;
-  for (const support::Property& p : query.properties(pattern)) {
-    std::optional<std::string>* slot = nullptr;
-    if (p.key == "hover.kind") slot = &kind;
-    if (p.key == "hover.spec.summary") slot = &summary;
-    if (p.key == "hover.spec.description") slot = &description;
-    if (p.key == "hover.spec.reference") slot = &reference;
-    if (slot == nullptr) bad_pattern(pattern, "unknown property " + p.key);
-    if (slot->has_value()) bad_pattern(pattern, "property set twice: " + p.key);
-    *slot = p.value;
-  }
-  if (!kind) bad_pattern(pattern, "hover.kind is required");
-  const NamedKind* named = nullptr;
-  for (const NamedKind& k : kKinds)
-    if (k.name == *kind) named = &k;
-  if (named == nullptr) bad_pattern(pattern, "unknown hover kind " + *kind);
-  out.kind = named->kind;
+  support::required_property(query, pattern, "hover.kind", p.kind);
+  out.kind = *support::property_value<HoverKind>(query, pattern, "hover.kind", p.kind, kKinds);
 
   bool spec = out.kind == HoverKind::Spec;
-  if (spec != (summary && description && reference))
-    bad_pattern(pattern, "spec patterns and only they take summary, description and reference");
-  if (!spec && (summary || description || reference))
-    bad_pattern(pattern, "hover.spec properties on a pattern that is not spec");
+  if (spec != (p.summary && p.description && p.reference))
+    support::bad_properties(query, pattern,
+                            "spec patterns and only they take summary, description and reference");
+  if (!spec && (p.summary || p.description || p.reference))
+    support::bad_properties(query, pattern, "hover.spec properties on a pattern that is not spec");
   if (spec) {
-    out.summary = std::move(*summary);
-    out.description = std::move(*description);
-    out.reference = std::move(*reference);
+    out.summary = std::move(*p.summary);
+    out.description = std::move(*p.description);
+    out.reference = std::move(*p.reference);
     std::string_view chapter = std::string_view(out.reference).substr(0, out.reference.find('.'));
     if (!chapter.empty()) out.chapter = std::string(chapter);
   }
@@ -87,10 +73,10 @@ struct HoverQuery {
 const HoverQuery& hover_query() {
   static const HoverQuery table = [] {
     const support::Query& query = support::get_query(support::QueryId::Hover);
-    std::vector<HoverPattern> patterns;
-    patterns.reserve(query.pattern_count());
-    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
-      patterns.push_back(decode_pattern(query, pattern));
+    std::vector<HoverPattern> patterns = support::decode_patterns<HoverProperties>(
+        query, kHoverFields, [&](uint32_t pattern, HoverProperties p) {
+          return decode_pattern(query, pattern, std::move(p));
+        });
     return HoverQuery{query, std::move(patterns), query.capture_id("range")};
   }();
   return table;
@@ -186,10 +172,7 @@ std::string render_hover(const HoverContent& content, MarkupKind kind) {
 }
 
 MarkupKind hover_markup(const ServerState& state) {
-  const json* formats = state.capability({"textDocument", "hover", "contentFormat"});
-  bool markdown = formats != nullptr && formats->is_array() && !formats->empty() &&
-                  (*formats)[0] == "markdown";
-  return markdown ? MarkupKind::Markdown : MarkupKind::PlainText;
+  return state.client.hover_markdown ? MarkupKind::Markdown : MarkupKind::PlainText;
 }
 
 namespace {
@@ -199,23 +182,21 @@ namespace {
 
 support::Result<json> handle_hover(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  static const json kAbsent;
-  auto position = read_position(ctx.params.is_object() && ctx.params.contains("position")
-                                    ? ctx.params["position"]
-                                    : kAbsent);
+  auto position = read_position_params(ctx.params);
   if (!position) return support::fail(std::move(position.error()));
 
   support::Tree tree = doc.tree.copy();
   auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
-  if (!offset) return support::fail(std::move(offset.error()));
+  if (!offset)
+    return support::fail(offset.error() == PositionError::BadCharacter ? "should decode"
+                                                                       : "should be valid offset");
   auto found = hover_at(doc, tree, *offset, ctx.cancel);
   if (!found) return support::fail(std::move(found.error()));
   if (!*found) return json(nullptr);
 
   const Hover& hover = **found;
   const support::SourceRange& r = hover.range;
-  auto range = span_to_lsp_range(ctx.state.encoding, r.start_point.row, r.start_point.column,
-                                 r.end_point.row, r.end_point.column, doc.lines);
+  auto range = span_to_lsp_range(ctx.state.encoding, r, doc.lines);
   if (!range) return support::fail("valid range");
   MarkupKind kind = hover_markup(ctx.state);
   return json{{"contents",

@@ -21,32 +21,15 @@ struct HintPattern {
   bool pad_medial = false;
 };
 
-[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
-  support::panic("inlay hints query should define valid hints: pattern " +
-                 std::to_string(pattern) + ": " + std::string(what));
-}
-
-bool decode_flag(uint32_t pattern, const support::Property& p) {
-  if (p.value != "true") bad_pattern(pattern, p.key + " takes true");
-  return true;
-}
-
-HintPattern decode_pattern(const support::Query& query, uint32_t pattern) {
-  HintPattern out;
-  for (const support::Property& p : query.properties(pattern)) {
-    if (p.key == "hint.prefix")
-      out.prefix = p.value;
-    else if (p.key == "hint.suffix")
-      out.suffix = p.value;
-    else if (p.key == "hint.pad.left")
-      out.pad_left = decode_flag(pattern, p);
-    else if (p.key == "hint.pad.medial")
-      out.pad_medial = decode_flag(pattern, p);
-    else
-      bad_pattern(pattern, "unknown property " + p.key);
-  }
-  return out;
-}
+struct HintProperties {
+  std::optional<std::string> prefix, suffix, pad_left, pad_medial;
+};
+constexpr support::PropertyField<HintProperties> kHintFields[] = {
+    {"hint.prefix", &HintProperties::prefix},
+    {"hint.suffix", &HintProperties::suffix},
+    {"hint.pad.left", &HintProperties::pad_left},
+    {"hint.pad.medial", &HintProperties::pad_medial},
+};
 
 // The compiled query with its per-pattern table and capture ids, decoded
 // once per process.
@@ -61,10 +44,13 @@ struct HintQuery {
 const HintQuery& hint_query() {
   static const HintQuery table = [] {
     const support::Query& query = support::get_query(support::QueryId::InlayHints);
-    std::vector<HintPattern> patterns;
-    patterns.reserve(query.pattern_count());
-    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
-      patterns.push_back(decode_pattern(query, pattern));
+    std::vector<HintPattern> patterns = support::decode_patterns<HintProperties>(
+        query, kHintFields, [&](uint32_t pattern, HintProperties p) {
+          return HintPattern{p.prefix.value_or(""), p.suffix.value_or(""),
+                             support::property_flag(query, pattern, "hint.pad.left", p.pad_left),
+                             support::property_flag(query, pattern, "hint.pad.medial",
+                                                    p.pad_medial)};
+        });
     return HintQuery{query, std::move(patterns), query.capture_id("label"),
                      query.capture_id("location"), query.capture_id("position")};
   }();
@@ -147,16 +133,14 @@ namespace {
 support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
                                   PositionEncoding encoding, const json& data) {
   const support::SourceRange& a = hint.anchor;
-  auto anchor = span_to_lsp_range(encoding, a.start_point.row, a.start_point.column,
-                                  a.end_point.row, a.end_point.column, doc.lines);
+  auto anchor = span_to_lsp_range(encoding, a, doc.lines);
   if (!anchor) return support::fail("valid offset");
   json position = write_position(anchor->end);
 
   json part = {{"value", hint.label}};
   if (hint.location) {
     const support::SourceRange& l = *hint.location;
-    auto range = span_to_lsp_range(encoding, l.start_point.row, l.start_point.column,
-                                   l.end_point.row, l.end_point.column, doc.lines);
+    auto range = span_to_lsp_range(encoding, l, doc.lines);
     if (!range) return support::fail("valid offset");
     part["location"] = {
         {"uri", data["uri"]},
@@ -173,14 +157,6 @@ support::Result<json> encode_hint(const InlayHint& hint, const Document& doc,
   return out;
 }
 
-// The member `key` of the params, or null for readers to reject.
-const json& member(const json& params, const char* key) {
-  static const json kAbsent;
-  if (!params.is_object()) return kAbsent;
-  auto it = params.find(key);
-  return it == params.end() ? kAbsent : *it;
-}
-
 support::Result<json> encode_hints(const std::vector<InlayHint>& hints, const Document& doc,
                                    PositionEncoding encoding, const json& data) {
   json out = json::array();
@@ -195,23 +171,12 @@ support::Result<json> encode_hints(const std::vector<InlayHint>& hints, const Do
 }  // namespace
 
 HintMode request_mode(const ServerState& state) {
-  const json* properties =
-      state.capability({"textDocument", "inlayHint", "resolveSupport", "properties"});
-  if (properties == nullptr || !properties->is_array()) return HintMode::Eager;
-  auto lists = [&](std::string_view name) {
-    for (const json& p : *properties)
-      if (p.is_string() && p.get_ref<const std::string&>() == name) return true;
-    return false;
-  };
-  bool lazy = lists("textEdits") && (lists("label.location") || lists("location"));
-  return lazy ? HintMode::Lazy : HintMode::Eager;
+  return state.client.inlay_hint_resolve ? HintMode::Lazy : HintMode::Eager;
 }
 
 support::Result<json> handle_inlay_hint(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
-  auto uri = read_text_document_uri(ctx.params);
-  if (!uri) return support::fail(std::move(uri.error()));
-  auto range = read_range(member(ctx.params, "range"));
+  auto range = read_range_params(ctx.params);
   if (!range) return support::fail(std::move(range.error()));
 
   auto span = lsp_range_to_span(ctx.state.encoding, *range, doc.lines);
@@ -221,7 +186,7 @@ support::Result<json> handle_inlay_hint(const RequestContext& ctx) {
   auto hints = inlay_hints(doc, {span->start_offset, span->end_offset},
                            request_mode(ctx.state), ctx.cancel);
   if (!hints) return support::fail(std::move(hints.error()));
-  json data = {{"uri", *uri}, {"version", doc.version}};
+  json data = {{"uri", ctx.uri}, {"version", doc.version}};
   return encode_hints(*hints, doc, ctx.state.encoding, data);
 }
 
@@ -229,15 +194,14 @@ support::Result<json> handle_inlay_hint_resolve(const RequestContext& ctx) {
   const Document& doc = *ctx.document;
   auto data = read_resolve_data(ctx.params);
   if (!data) return support::fail(std::move(data.error()));
-  auto position = read_position(member(ctx.params, "position"));
+  auto position = read_position_params(ctx.params);
   if (!position) return support::fail(std::move(position.error()));
 
-  auto column =
-      character_to_column(doc.lines, ctx.state.encoding, position->line, position->character);
-  if (!column) return support::fail("valid position");
-  auto line_start = line_start_offset(doc.lines, position->line);
-  if (!line_start) return support::fail("valid offset");
-  uint32_t p = *line_start + *column;
+  auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
+  if (!offset)
+    return support::fail(offset.error() == PositionError::BadCharacter ? "valid position"
+                                                                       : "valid offset");
+  uint32_t p = *offset;
 
   auto hints = inlay_hints(doc, {p == 0 ? 0 : p - 1, p}, HintMode::Eager, ctx.cancel);
   if (!hints) return support::fail(std::move(hints.error()));

@@ -280,7 +280,7 @@ struct HandlerFixture {
 
   support::Result<json> hints(json range) {
     json params = {{"textDocument", {{"uri", "file:///A.java"}}}, {"range", std::move(range)}};
-    return handle_inlay_hint({doc, state, params, cancel});
+    return handle_inlay_hint({doc, state, params, cancel, {}, nullptr, "file:///A.java"});
   }
   support::Result<json> resolve(const json& hint) {
     return handle_inlay_hint_resolve({doc, state, hint, cancel});
@@ -379,6 +379,7 @@ TEST(InlayHintHandlers, Failures) {
        f.resolve({{"position", position(4, UINT32_MAX)}, {"data", data}}), "valid position"},
       {"resolve without data", f.resolve({{"position", position(2, 3)}}),
        "data should be preserved"},
+      {"resolve without a position", f.resolve({{"data", data}}), "missing field `position`"},
       {"range past the last line", f.hints(range(0, 0, 9, 0)), "valid range"},
       {"reversed range", f.hints(range(3, 0, 0, 0)), "valid range"},
   };

@@ -150,31 +150,28 @@ std::optional<ByteSpan> lsp_range_to_span(PositionEncoding encoding, const LspRa
                   *start_line + *start_column, *end_line + *end_column};
 }
 
-std::optional<LspRange> span_to_lsp_range(PositionEncoding encoding, uint64_t start_row,
-                                          uint64_t start_column, uint64_t end_row,
-                                          uint64_t end_column, const LineTable& table) {
-  constexpr uint64_t kLimit = uint64_t{1} << 32;
-  if (start_row >= kLimit || start_column >= kLimit || end_row >= kLimit || end_column >= kLimit)
-    return std::nullopt;
-  auto sr = static_cast<uint32_t>(start_row), er = static_cast<uint32_t>(end_row);
-  auto start = column_to_character(table, encoding, sr, static_cast<uint32_t>(start_column));
-  auto end = column_to_character(table, encoding, er, static_cast<uint32_t>(end_column));
+std::optional<LspRange> span_to_lsp_range(PositionEncoding encoding,
+                                          const support::SourceRange& range,
+                                          const LineTable& table) {
+  TSPoint s = range.start_point, e = range.end_point;
+  auto start = column_to_character(table, encoding, s.row, s.column);
+  auto end = column_to_character(table, encoding, e.row, e.column);
   if (!start || !end) return std::nullopt;
-  return LspRange{{sr, *start}, {er, *end}};
+  return LspRange{{s.row, *start}, {e.row, *end}};
 }
 
 std::optional<LspRange> node_lsp_range(PositionEncoding encoding, TSNode node,
                                        const LineTable& table) {
-  TSPoint s = ts_node_start_point(node), e = ts_node_end_point(node);
-  return span_to_lsp_range(encoding, s.row, s.column, e.row, e.column, table);
+  return span_to_lsp_range(encoding, support::node_range(node), table);
 }
 
-support::Result<uint32_t> position_to_offset(const LineTable& table, PositionEncoding encoding,
-                                             LspPosition position) {
+tl::expected<uint32_t, PositionError> position_to_offset(const LineTable& table,
+                                                         PositionEncoding encoding,
+                                                         LspPosition position) {
   auto column = character_to_column(table, encoding, position.line, position.character);
-  if (!column) return support::fail("should decode");
+  if (!column) return tl::make_unexpected(PositionError::BadCharacter);
   auto start = line_start_offset(table, position.line);
-  if (!start) return support::fail("should be valid offset");
+  if (!start) return tl::make_unexpected(PositionError::NoLine);
   return *start + *column;
 }
 

@@ -14,6 +14,7 @@
 #include <tree_sitter/api.h>
 
 #include "support/result.h"
+#include "support/syntax.h"
 
 namespace vorel::lsp {
 
@@ -97,18 +98,24 @@ std::optional<uint32_t> line_start_offset(const LineTable& table, uint32_t line)
 /// character boundaries, is left to the caller.
 std::optional<ByteSpan> lsp_range_to_span(PositionEncoding encoding, const LspRange& range,
                                           const LineTable& table);
-/// Syntax-tree rows and byte columns to an LSP range; none when a number does
-/// not fit 32 bits or a column cannot be converted.
-std::optional<LspRange> span_to_lsp_range(PositionEncoding encoding, uint64_t start_row,
-                                          uint64_t start_column, uint64_t end_row,
-                                          uint64_t end_column, const LineTable& table);
+/// A span's syntax-tree rows and byte columns as an LSP range: the one way
+/// features' byte spans reach the wire. None when a column cannot be
+/// converted.
+std::optional<LspRange> span_to_lsp_range(PositionEncoding encoding,
+                                          const support::SourceRange& range,
+                                          const LineTable& table);
 /// The LSP range of a syntax node.
 std::optional<LspRange> node_lsp_range(PositionEncoding encoding, TSNode node,
                                        const LineTable& table);
-/// The byte offset of a request's position: "should decode" when the
-/// character cannot be converted, "should be valid offset" when the line has
-/// no start.
-support::Result<uint32_t> position_to_offset(const LineTable& table, PositionEncoding encoding,
-                                             LspPosition position);
+
+/// Why a request's position has no byte offset: its character cannot be
+/// converted, or its line does not exist. Each handler answers these with
+/// its own text.
+enum class PositionError { BadCharacter, NoLine };
+/// The byte offset of a request's position (a character past the end of its
+/// line is clamped, as character_to_column does).
+tl::expected<uint32_t, PositionError> position_to_offset(const LineTable& table,
+                                                         PositionEncoding encoding,
+                                                         LspPosition position);
 
 }  // namespace vorel::lsp

@@ -71,7 +71,7 @@ TEST(LineTable, PositionToOffset) {
   auto t = table_of("ab\ncd");
   EXPECT_EQ(*position_to_offset(t, U16, {0, 4}), 2u);  // clamped, not the `d` of line 1
   EXPECT_EQ(*position_to_offset(t, U16, {1, 1}), 4u);
-  EXPECT_EQ(position_to_offset(t, U16, {2, 0}).error().message(), "should be valid offset");
+  EXPECT_EQ(position_to_offset(t, U16, {2, 0}).error(), PositionError::NoLine);
   auto crlf = table_of("a\r\nb");
   EXPECT_EQ(*position_to_offset(crlf, U8, {0, 2}), 1u);  // clamped before the CR
   auto empty = table_of("");
@@ -86,9 +86,10 @@ TEST(LineTable, RangeConversions) {
   ASSERT_TRUE(span);
   EXPECT_EQ(*span, (ByteSpan{0, 5, 1, 1, 5, 8}));
   EXPECT_EQ(lsp_range_to_span(U16, {{0, 0}, {2, 0}}, t), std::nullopt);
-  EXPECT_EQ(span_to_lsp_range(U16, 0, 5, 1, 1, t), (LspRange{{0, 3}, {1, 1}}));
-  EXPECT_EQ(span_to_lsp_range(U32, 0, 5, 1, 1, t), (LspRange{{0, 2}, {1, 1}}));
-  EXPECT_EQ(span_to_lsp_range(U16, 0, uint64_t{1} << 32, 0, 0, t), std::nullopt);
+  support::SourceRange r{5, 8, {0, 5}, {1, 1}};
+  EXPECT_EQ(span_to_lsp_range(U16, r, t), (LspRange{{0, 3}, {1, 1}}));
+  EXPECT_EQ(span_to_lsp_range(U32, r, t), (LspRange{{0, 2}, {1, 1}}));
+  EXPECT_EQ(span_to_lsp_range(U8, r, t), (LspRange{{0, 5}, {1, 1}}));
 }
 
 TEST(LineTable, Negotiation) {

@@ -11,7 +11,6 @@ namespace vorel::lsp {
 
 namespace {
 
-using support::Property;
 using support::Query;
 using support::QueryId;
 
@@ -25,49 +24,31 @@ struct LocalPattern {
   bool flow = false;
 };
 
-struct NamedType {
-  std::string_view name;
-  uint32_t type;
+struct LocalProperties {
+  std::optional<std::string> type, start_inclusive, flow;
 };
-constexpr std::array<NamedType, 4> kLocalTypes{{
+constexpr support::PropertyField<LocalProperties> kLocalFields[] = {
+    {"local.type", &LocalProperties::type},
+    {"local.start.inclusive", &LocalProperties::start_inclusive},
+    {"local.flow", &LocalProperties::flow},
+};
+constexpr support::PropertyName<uint32_t> kLocalTypes[] = {
     {"variable", kLocalVariable},
     {"parameter", kLocalParameter},
     {"property", kLocalProperty},
     {"typeParameter", kLocalTypeParameter},
-}};
+};
+constexpr support::PropertyName<bool> kBooleans[] = {{"true", true}, {"false", false}};
 
-[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
-  support::panic("locals query should define valid locals: pattern " + std::to_string(pattern) +
-                 ": " + std::string(what));
-}
-
-bool decode_flag(uint32_t pattern, const Property& p) {
-  if (p.value == "true") return true;
-  if (p.value == "false") return false;
-  bad_pattern(pattern, "not a boolean: " + p.key + " " + p.value);
-}
-
-LocalPattern decode_pattern(const Query& query, uint32_t pattern) {
-  LocalPattern out;
-  bool typed = false;
-  for (const Property& p : query.properties(pattern)) {
-    if (p.key == "local.type") {
-      const NamedType* found = nullptr;
-      for (const NamedType& t : kLocalTypes)
-        if (t.name == p.value) found = &t;
-      if (found == nullptr) bad_pattern(pattern, "unknown local type " + p.value);
-      out.local_type = found->type;
-      typed = true;
-    } else if (p.key == "local.start.inclusive") {
-      out.start_inclusive = decode_flag(pattern, p);
-    } else if (p.key == "local.flow") {
-      out.flow = decode_flag(pattern, p);
-    } else {
-      bad_pattern(pattern, "unknown property " + p.key);
-    }
-  }
-  if (!typed) bad_pattern(pattern, "local.type is required");
-  return out;
+LocalPattern decode_pattern(const Query& query, uint32_t pattern, const LocalProperties& p) {
+  support::required_property(query, pattern, "local.type", p.type);
+  return LocalPattern{
+      *support::property_value<uint32_t>(query, pattern, "local.type", p.type, kLocalTypes),
+      support::property_value<bool>(query, pattern, "local.start.inclusive", p.start_inclusive,
+                                    kBooleans)
+          .value_or(true),
+      support::property_value<bool>(query, pattern, "local.flow", p.flow, kBooleans)
+          .value_or(false)};
 }
 
 struct LocalsQuery {
@@ -84,9 +65,10 @@ const LocalsQuery& locals_query() {
     if (query.pattern_count() != 19) support::panic("locals query should have 19 patterns");
     LocalsQuery out{&query, {}, query.capture_id("definition"), query.capture_id("start"),
                     query.capture_id("end"), query.find_capture("type")};
-    out.patterns.reserve(query.pattern_count());
-    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
-      out.patterns.push_back(decode_pattern(query, pattern));
+    out.patterns = support::decode_patterns<LocalProperties>(
+        query, kLocalFields, [&](uint32_t pattern, const LocalProperties& p) {
+          return decode_pattern(query, pattern, p);
+        });
     return out;
   }();
   return decoded;

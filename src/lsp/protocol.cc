@@ -1,6 +1,8 @@
 #include "lsp/protocol.h"
 
+#include <initializer_list>
 #include <limits>
+#include <string_view>
 
 namespace vorel::lsp {
 
@@ -65,6 +67,25 @@ support::Result<LspRange> read_range(const json& value) {
   auto e = read_position(**end);
   if (!e) return support::fail(std::move(e.error()));
   return LspRange{*s, *e};
+}
+
+support::Result<LspPosition> read_position_params(const json& params) {
+  auto position = field(params, "position");
+  if (!position) return support::fail(std::move(position.error()));
+  return read_position(**position);
+}
+
+support::Result<LspRange> read_range_params(const json& params) {
+  auto range = field(params, "range");
+  if (!range) return support::fail(std::move(range.error()));
+  return read_range(**range);
+}
+
+std::optional<WorkspaceFolder> read_workspace_folder(const json& value) {
+  auto uri = string_field(value, "uri");
+  auto name = string_field(value, "name");
+  if (!uri || !name) return std::nullopt;
+  return WorkspaceFolder{std::move(*uri), std::move(*name)};
 }
 
 support::Result<TextDocumentItem> read_did_open(const json& params) {
@@ -134,6 +155,89 @@ support::Result<ResolveData> read_resolve_data(const json& item) {
   auto version = i32_field(data, "version");
   if (!version) return support::fail(std::move(version.error()));
   return ResolveData{std::move(*uri), *version};
+}
+
+namespace {
+
+// The value at `path` below `at`, or null when a step is absent.
+const json* at_path(const json& at, std::initializer_list<std::string_view> path) {
+  const json* value = &at;
+  for (std::string_view key : path) {
+    if (!value->is_object()) return nullptr;
+    auto it = value->find(key);
+    if (it == value->end()) return nullptr;
+    value = &*it;
+  }
+  return value;
+}
+
+bool flag_at(const json& at, std::initializer_list<std::string_view> path) {
+  const json* value = at_path(at, path);
+  return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
+// Whether the string array at `path` holds `name`.
+bool lists(const json& at, std::initializer_list<std::string_view> path, std::string_view name) {
+  const json* list = at_path(at, path);
+  if (list == nullptr || !list->is_array()) return false;
+  for (const json& entry : *list)
+    if (entry.is_string() && entry.get_ref<const std::string&>() == name) return true;
+  return false;
+}
+
+DiagnosticClientFlags diagnostic_flags(const json& c, std::string_view set) {
+  return {flag_at(c, {"textDocument", set, "relatedInformation"}),
+          flag_at(c, {"textDocument", set, "codeDescriptionSupport"}),
+          flag_at(c, {"textDocument", set, "dataSupport"})};
+}
+
+}  // namespace
+
+ClientCapabilities read_client_capabilities(const json& c) {
+  ClientCapabilities out;
+  if (const json* list = at_path(c, {"general", "positionEncodings"});
+      list != nullptr && list->is_array() && !list->empty() && (*list)[0].is_string())
+    out.first_position_encoding = (*list)[0].get<std::string>();
+  const json* formats = at_path(c, {"textDocument", "hover", "contentFormat"});
+  out.hover_markdown = formats != nullptr && formats->is_array() && !formats->empty() &&
+                       (*formats)[0] == "markdown";
+  const std::initializer_list<std::string_view> hint = {"textDocument", "inlayHint",
+                                                        "resolveSupport", "properties"};
+  out.inlay_hint_resolve =
+      lists(c, hint, "textEdits") &&
+      (lists(c, hint, "label.location") || lists(c, hint, "location"));
+  out.code_action_resolve_edit =
+      lists(c, {"textDocument", "codeAction", "resolveSupport", "properties"}, "edit");
+  out.code_action_data = flag_at(c, {"textDocument", "codeAction", "dataSupport"});
+  out.hierarchical_symbols =
+      flag_at(c, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
+  const json* tags = at_path(c, {"textDocument", "documentSymbol", "tagSupport"});
+  out.symbol_tags = tags != nullptr && !tags->is_null();
+  out.diagnostic_pull = at_path(c, {"textDocument", "diagnostic"}) != nullptr;
+  out.publish_diagnostics = diagnostic_flags(c, "publishDiagnostics");
+  out.pull_diagnostics = diagnostic_flags(c, "diagnostic");
+  out.diagnostic_markup_message =
+      flag_at(c, {"textDocument", "diagnostic", "markupMessageSupport"});
+  out.publish_version = flag_at(c, {"textDocument", "publishDiagnostics", "versionSupport"});
+  out.work_done_progress = flag_at(c, {"window", "workDoneProgress"});
+  out.document_changes = flag_at(c, {"workspace", "workspaceEdit", "documentChanges"});
+  out.definition_link = flag_at(c, {"textDocument", "definition", "linkSupport"});
+  auto dynamic = [&](std::string_view group, std::string_view feature) {
+    return flag_at(c, {group, feature, "dynamicRegistration"});
+  };
+  out.dynamic = {dynamic("textDocument", "synchronization"),
+                 dynamic("textDocument", "codeAction"),
+                 dynamic("textDocument", "definition"),
+                 dynamic("textDocument", "diagnostic"),
+                 dynamic("textDocument", "documentHighlight"),
+                 dynamic("textDocument", "documentSymbol"),
+                 dynamic("textDocument", "foldingRange"),
+                 dynamic("textDocument", "hover"),
+                 dynamic("textDocument", "inlayHint"),
+                 dynamic("textDocument", "selectionRange"),
+                 dynamic("textDocument", "semanticTokens"),
+                 dynamic("workspace", "symbol")};
+  return out;
 }
 
 nlohmann::json write_position(const LspPosition& position) {

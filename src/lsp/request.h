@@ -1,11 +1,12 @@
 // What a request job sees: the document snapshot it was dispatched with (none
-// for workspace requests), the connection's shared state, the request's
-// parameters, its cancellation flag, the indexed workspace folders (workspace
+// for workspace requests) and its URI, the connection's shared state, the
+// request's parameters, its cancellation flag, the indexed workspace folders (workspace
 // requests) and the connection's services. Request handlers are pure functions of
 // this context and run on any worker thread.
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,7 @@
 #include "lsp/message.h"
 #include "lsp/server_state.h"
 #include "lsp/services.h"
-#include "lsp/workspace_folders.h"
+#include "lsp/workspace_index.h"
 #include "support/queries.h"
 #include "support/result.h"
 
@@ -29,6 +30,9 @@ struct RequestContext {
   /// The connection's shared services (semantic token cache); set for every
   /// dispatched job, null in unit tests that need none.
   ConnectionServices* services = nullptr;
+  /// The document's URI as dispatch read it (`textDocument.uri`, or a resolve
+  /// item's `data`); empty for workspace requests.
+  std::string_view uri = {};
 };
 
 /// A request's computation: its JSON result, or an error answered as -32803.

@@ -8,16 +8,6 @@ namespace {
 
 using nlohmann::json;
 
-
-support::Result<uint32_t> offset_of(const LineTable& lines, PositionEncoding encoding,
-                                    LspPosition position) {
-  auto column = character_to_column(lines, encoding, position.line, position.character);
-  if (!column) return support::fail("valid position");
-  auto start = line_start_offset(lines, position.line);
-  if (!start) return support::fail("valid offset");
-  return *start + *column;
-}
-
 }  // namespace
 
 std::vector<support::SourceRange> selection_chain(const Document& doc, uint32_t offset) {
@@ -43,14 +33,15 @@ support::Result<json> handle_selection_range(const RequestContext& ctx) {
   for (const json& value : *positions) {
     auto position = read_position(value);
     if (!position) return tl::make_unexpected(std::move(position.error()));
-    auto offset = offset_of(doc.lines, ctx.state.encoding, *position);
-    if (!offset) return tl::make_unexpected(std::move(offset.error()));
+    auto offset = position_to_offset(doc.lines, ctx.state.encoding, *position);
+    if (!offset)
+      return support::fail(offset.error() == PositionError::BadCharacter ? "valid position"
+                                                                         : "valid offset");
     json level;
     LspRange current;
     bool first = true;
     for (const support::SourceRange& r : selection_chain(doc, *offset)) {
-      auto range = span_to_lsp_range(ctx.state.encoding, r.start_point.row, r.start_point.column,
-                                     r.end_point.row, r.end_point.column, doc.lines);
+      auto range = span_to_lsp_range(ctx.state.encoding, r, doc.lines);
       if (!range) return support::fail("valid range");
       if (!first && *range == current) continue;
       json inner{{"range", write_range(*range)}};

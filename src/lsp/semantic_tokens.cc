@@ -1,7 +1,9 @@
 #include "lsp/semantic_tokens.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lsp/capabilities.h"
@@ -14,7 +16,6 @@ namespace vorel::lsp {
 namespace {
 
 using nlohmann::json;
-using support::Property;
 using support::Query;
 
 constexpr std::size_t kInitialTokens = 64;
@@ -25,40 +26,39 @@ struct TokenPattern {
   bool scoped = false;
 };
 
-[[noreturn]] void bad_pattern(uint32_t pattern, std::string_view what) {
-  support::panic("semantic tokens query should define valid tokens: pattern " +
-                 std::to_string(pattern) + ": " + std::string(what));
-}
+struct TokenProperties {
+  std::optional<std::string> type, modifier, modifier2, scoped;
+};
+constexpr support::PropertyField<TokenProperties> kTokenFields[] = {
+    {"token.type", &TokenProperties::type},
+    {"token.modifier", &TokenProperties::modifier},
+    {"token.modifier2", &TokenProperties::modifier2},
+    {"token.scoped", &TokenProperties::scoped},
+};
 
+// The legend's names with their numbers: a type's number is its index, a
+// modifier's is its bit.
 template <std::size_t N>
-std::optional<uint32_t> index_of(const std::array<std::string_view, N>& names,
-                                 std::string_view name) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (names[i] == name) return static_cast<uint32_t>(i);
-  return std::nullopt;
+constexpr std::array<support::PropertyName<uint32_t>, N> numbered(
+    const std::array<std::string_view, N>& names) {
+  std::array<support::PropertyName<uint32_t>, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = {names[i], static_cast<uint32_t>(i)};
+  return out;
 }
+constexpr auto kTypeNumbers = numbered(kTokenTypes);
+constexpr auto kModifierNumbers = numbered(kTokenModifiers);
 
-TokenPattern decode_pattern(const Query& query, uint32_t pattern) {
+TokenPattern decode_pattern(const Query& query, uint32_t pattern, const TokenProperties& p) {
   TokenPattern out;
-  bool typed = false;
-  for (const Property& p : query.properties(pattern)) {
-    if (p.key == "token.type") {
-      auto type = index_of(kTokenTypes, p.value);
-      if (!type) bad_pattern(pattern, "unknown token type " + p.value);
-      out.type = *type;
-      typed = true;
-    } else if (p.key == "token.modifier" || p.key == "token.modifier2") {
-      auto bit = index_of(kTokenModifiers, p.value);
-      if (!bit) bad_pattern(pattern, "unknown token modifier " + p.value);
+  support::required_property(query, pattern, "token.type", p.type);
+  out.type = *support::property_value<uint32_t>(query, pattern, "token.type", p.type,
+                                                kTypeNumbers);
+  for (const auto& [key, value] : {std::pair{"token.modifier", &p.modifier},
+                                   std::pair{"token.modifier2", &p.modifier2}})
+    if (auto bit = support::property_value<uint32_t>(query, pattern, key, *value,
+                                                     kModifierNumbers))
       out.modifiers |= 1u << *bit;
-    } else if (p.key == "token.scoped") {
-      if (p.value != "true") bad_pattern(pattern, "token.scoped takes only true");
-      out.scoped = true;
-    } else {
-      bad_pattern(pattern, "unknown property " + p.key);
-    }
-  }
-  if (!typed) bad_pattern(pattern, "token.type is required");
+  out.scoped = support::property_flag(query, pattern, "token.scoped", p.scoped);
   return out;
 }
 
@@ -74,9 +74,10 @@ const TokensQuery& tokens_query() {
     // Pattern numbers are part of the meaning (the later pattern wins).
     if (query.pattern_count() != 58) support::panic("semantic tokens query should have 58 patterns");
     TokensQuery out{&query, {}, query.capture_id("range")};
-    out.patterns.reserve(query.pattern_count());
-    for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
-      out.patterns.push_back(decode_pattern(query, pattern));
+    out.patterns = support::decode_patterns<TokenProperties>(
+        query, kTokenFields, [&](uint32_t pattern, const TokenProperties& p) {
+          return decode_pattern(query, pattern, p);
+        });
     return out;
   }();
   return decoded;
@@ -195,8 +196,7 @@ class TokenBuilder {
     // A token cannot cross a line end; measuring a multi-line node by its
     // first line would give a negative length and fail the whole request.
     if (end_point.row != start_point.row) return {};
-    auto range = span_to_lsp_range(encoding_, start_point.row, start_point.column, end_point.row,
-                                   end_point.column, doc_.lines);
+    auto range = span_to_lsp_range(encoding_, support::node_range(node), doc_.lines);
     if (!range) return support::fail("should encode");
     int64_t delta_line = int64_t{range->start.line} - previous_line_;
     int64_t delta_start = delta_line == 0 ? int64_t{range->start.character} - previous_start_
@@ -316,9 +316,7 @@ support::Result<RawJson> handle_semantic_tokens_delta(const RequestContext& ctx)
 }
 
 support::Result<RawJson> handle_semantic_tokens_range(const RequestContext& ctx) {
-  auto range_param = ctx.params.find("range");
-  if (range_param == ctx.params.end()) return support::fail("missing field `range`");
-  auto range = read_range(*range_param);
+  auto range = read_range_params(ctx.params);
   if (!range) return support::fail(std::move(range.error()));
   auto span = lsp_range_to_span(ctx.state.encoding, *range, ctx.document->lines);
   // A reversed range would leave the cursor unrestricted.

@@ -22,8 +22,7 @@ support::Result<> check_initialize_params(const json& params) {
     if (!f->is_array())
       return support::fail("invalid initialize params: `workspaceFolders` is not a list");
     for (const auto& folder : *f)
-      if (!folder.is_object() || !folder.contains("uri") || !folder["uri"].is_string() ||
-          !folder.contains("name") || !folder["name"].is_string())
+      if (!read_workspace_folder(folder))
         return support::fail("invalid initialize params: a workspace folder needs `uri` and `name`");
   }
   if (auto r = params.find("rootUri"); r != params.end() && !r->is_null() && !r->is_string())
@@ -96,21 +95,7 @@ support::Result<> await_exit(const support::Receiver<Message>& incoming,
 
 void handle_running_message(Session& session, Message message) {
   if (auto* request = std::get_if<Request>(&message)) {
-    CancelFlagRef flag = session.in_flight->insert(request->id);
-    RequestId id = request->id;
-    support::Result<> dispatched;
-    try {
-      dispatched = dispatch_request(session, std::move(*request), flag);
-    } catch (const std::exception& e) {
-      // Last resort: a value of a type or range nobody checked must not end
-      // the server; the request fails like one with unreadable parameters.
-      dispatched = support::fail(std::string("internal error: ") + e.what());
-    }
-    if (!dispatched) {
-      ReplyTicket ticket{id, flag, session.in_flight};
-      session.send(finish_reply(
-          ticket, make_error(id, error_code::kRequestFailed, dispatched.error().joined())));
-    }
+    dispatch_request(session, std::move(*request));
   } else if (auto* notification = std::get_if<Notification>(&message)) {
     support::Result<std::optional<Message>> outcome;
     try {

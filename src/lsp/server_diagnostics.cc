@@ -13,24 +13,13 @@ using nlohmann::json;
 
 std::optional<json> lsp_range_json(const support::SourceRange& r, PositionEncoding encoding,
                                    const LineTable& lines) {
-  auto range = span_to_lsp_range(encoding, r.start_point.row, r.start_point.column,
-                                 r.end_point.row, r.end_point.column, lines);
+  auto range = span_to_lsp_range(encoding, r, lines);
   if (!range) return std::nullopt;
   return write_range(*range);
 }
 
 json related(std::string_view uri, const json& range, const std::string& message) {
   return json{{"location", {{"uri", uri}, {"range", range}}}, {"message", message}};
-}
-
-// The text document URI of a document request.
-std::string request_uri(const json& params) {
-  const json* doc = params.is_object() && params.contains("textDocument")
-                        ? &params["textDocument"]
-                        : nullptr;
-  if (doc != nullptr && doc->is_object() && doc->contains("uri") && (*doc)["uri"].is_string())
-    return (*doc)["uri"].get<std::string>();
-  return {};
 }
 
 }  // namespace
@@ -41,14 +30,14 @@ DiagnosticCapabilities diagnostic_capabilities(const ServerState& state, Deliver
       it != state.params.end() && it->is_object() && it->contains("name") &&
       (*it)["name"].is_string())
     vscode = (*it)["name"].get_ref<const std::string&>() == "Visual Studio Code";
-  std::string_view set =
-      delivery == Delivery::Pull && !vscode ? "diagnostic" : "publishDiagnostics";
+  const DiagnosticClientFlags& set = delivery == Delivery::Pull && !vscode
+                                         ? state.client.pull_diagnostics
+                                         : state.client.publish_diagnostics;
   DiagnosticCapabilities caps;
-  caps.related_information = state.capability_flag({"textDocument", set, "relatedInformation"});
-  caps.code_description = state.capability_flag({"textDocument", set, "codeDescriptionSupport"});
-  caps.data = state.capability_flag({"textDocument", set, "dataSupport"});
-  caps.markup_message = delivery == Delivery::Pull &&
-                        state.capability_flag({"textDocument", "diagnostic", "markupMessageSupport"});
+  caps.related_information = set.related_information;
+  caps.code_description = set.code_description;
+  caps.data = set.data;
+  caps.markup_message = delivery == Delivery::Pull && state.client.diagnostic_markup_message;
   return caps;
 }
 
@@ -112,7 +101,7 @@ support::Result<json> push_diagnostics(const ServerState& state, const Document&
 }
 
 support::Result<json> handle_document_diagnostic(const RequestContext& ctx) {
-  auto items = document_diagnostics(ctx.state, request_uri(ctx.params), *ctx.document,
+  auto items = document_diagnostics(ctx.state, ctx.uri, *ctx.document,
                                     Delivery::Pull, ctx.cancel);
   if (!items) return items;
   return json{{"kind", "full"}, {"items", std::move(*items)}};

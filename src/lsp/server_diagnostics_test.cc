@@ -133,7 +133,8 @@ TEST(ServerDiagnosticsTest, PullMessageIsMarkdownForMarkupClients) {
   ServerState state = state_with({{"textDocument", {{"diagnostic", {{"markupMessageSupport", true}}}}}});
   json params{{"textDocument", {{"uri", "file:///A.java"}}}};
   support::CancelFlag cancel{false};
-  auto report = handle_document_diagnostic({doc, state, params, cancel});
+  auto report =
+      handle_document_diagnostic({doc, state, params, cancel, {}, nullptr, "file:///A.java"});
   ASSERT_TRUE(report) << report.error().joined();
   EXPECT_EQ((*report)["kind"], "full");
   EXPECT_FALSE(report->contains("resultId"));

@@ -106,7 +106,7 @@ support::Result<DocumentRef> apply_changes(support::Parser& parser, const Docume
 }
 
 bool push_mode(const ServerState& state) {
-  return state.capability({"textDocument", "diagnostic"}) == nullptr;
+  return !state.client.diagnostic_pull;
 }
 
 namespace {
@@ -114,7 +114,7 @@ namespace {
 Message publish(const ServerState& state, const std::string& uri, std::optional<int32_t> version,
                 json diagnostics) {
   json params = {{"uri", uri}};
-  if (version && state.capability_flag({"textDocument", "publishDiagnostics", "versionSupport"}))
+  if (version && state.client.publish_version)
     params["version"] = *version;
   params["diagnostics"] = std::move(diagnostics);
   return Notification{"textDocument/publishDiagnostics", std::move(params)};

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/document.h"
+#include "lsp/folder_indexing.h"
 #include "lsp/message.h"
 #include "lsp/protocol.h"
 #include "lsp/server_state.h"

@@ -220,18 +220,6 @@ std::string encode_for_client(Message message) {
   }
 }
 
-support::Result<> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return support::fail(support::os_error_text(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Reads frames until end of input or a framing error. Bodies that are not
 // messages are answered here and reading goes on with the next frame.
 support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
@@ -320,7 +308,7 @@ Transport Transport::start(int in_fd, int out_fd, std::size_t backlog_bound) {
                            backlog = t.backlog_] {
     while (auto frame = rx.recv()) {
       if (!*frame) break;
-      auto r = write_all(fd, **frame);
+      auto r = support::write_all(fd, **frame);
       backlog->remove((*frame)->size());
       if (!r) {
         *error = r.error();

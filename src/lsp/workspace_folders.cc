@@ -20,10 +20,9 @@ support::Result<std::vector<WorkspaceFolder>> read_folders(const json& event, co
   if (list == event.end()) return support::fail(std::string("missing field `") + key + "`");
   if (!list->is_array()) return support::fail(std::string("invalid type: `") + key + "` is not a list");
   for (const auto& f : *list) {
-    if (!f.is_object() || !f.contains("uri") || !f["uri"].is_string() || !f.contains("name") ||
-        !f["name"].is_string())
-      return support::fail("invalid workspace folder: expected {uri, name}");
-    out.push_back({f["uri"].get<std::string>(), f["name"].get<std::string>()});
+    auto folder = read_workspace_folder(f);
+    if (!folder) return support::fail("invalid workspace folder: expected {uri, name}");
+    out.push_back(std::move(*folder));
   }
   return out;
 }

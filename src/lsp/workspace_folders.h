@@ -14,17 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/server_state.h"
-#include "lsp/transport.h"
 #include "lsp/workspace_index.h"
 #include "support/result.h"
 
 namespace vorel::lsp {
-
-/// A folder as workspace requests see it: its URI and its finished index.
-struct IndexedFolder {
-  std::string uri;
-  std::shared_ptr<const WorkspaceIndex> index;
-};
 
 struct FolderEntry {
   std::string name;
@@ -55,17 +48,5 @@ class WorkspaceFolders {
  private:
   std::vector<FolderEntry> entries_;  // table order = insertion order
 };
-
-/// What indexing needs from the connection: the client's capabilities (for
-/// work-done progress), the outgoing channel and the progress token counter.
-struct IndexingEnv {
-  const ServerState& state;
-  const OutgoingSender& outgoing;
-  int32_t& progress_tokens;  // last token used; the first one handed out is 1
-};
-
-/// Builds `folder`'s index unless it has one. Called by `didOpen` before
-/// anything else; a failure fails the open. Defined in folder_indexing.cc.
-support::Result<> ensure_indexed(FolderEntry& folder, IndexingEnv& env);
 
 }  // namespace vorel::lsp

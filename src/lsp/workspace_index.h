@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,5 +57,11 @@ std::optional<std::string_view> find_package(std::string_view text);
 /// entry that is not nested ("$"), module-info or package-info; its
 /// directory with "/" as "." plus "." plus its stem. The file is memory-mapped.
 support::Result<std::vector<std::string>> archive_type_names(const std::string& path);
+
+/// A folder as workspace requests see it: its URI and its finished index.
+struct IndexedFolder {
+  std::string uri;
+  std::shared_ptr<const WorkspaceIndex> index;
+};
 
 }  // namespace vorel::lsp

@@ -2,11 +2,14 @@
 // rule fixtures, a few committed files written to mix the patterns (nested
 // blocks and declarations, imports, escapes, syntax errors) and, when
 // VOREL_CORPUS names a directory of Java sources, every file in it, the
-// matches must equal the cursor's in order, capture by capture, and the
-// findings field by field.
+// matches of every query served anchored must equal the cursor's in order,
+// capture by capture, and the findings field by field. Order matters beyond
+// the rules: locals resolve a name to the declaration met first, and document
+// symbols nest by the order their matches arrive.
 #include "support/anchors.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -47,16 +50,22 @@ std::vector<fs::path> java_files(const fs::path& dir) {
   return out;
 }
 
+// Every query the server and the checker run anchored.
+constexpr QueryId kAnchoredQueries[] = {QueryId::Diagnostics, QueryId::Locals,
+                                        QueryId::DocumentSymbols, QueryId::SemanticTokens};
+
 // The oracle: one cursor over the whole tree.
-MatchList whole_tree_matches(TSNode root, std::string_view source, const RunOptions& options) {
-  QueryRun run(get_query(QueryId::Diagnostics), root, source, options);
+MatchList whole_tree_matches(TSNode root, std::string_view source, const RunOptions& options,
+                             QueryId id = QueryId::Diagnostics) {
+  QueryRun run(get_query(id), root, source, options);
   MatchList out;
   while (auto m = run.next_match()) out.push(*m);
   return out;
 }
 
-std::string describe(const Match& m, std::string_view source) {
-  std::string out = rule_at(m.pattern).name;
+std::string describe(const Match& m, std::string_view source, QueryId id) {
+  std::string out = id == QueryId::Diagnostics ? rule_at(m.pattern).name
+                                               : "pattern " + std::to_string(m.pattern);
   for (const TSQueryCapture& c : m.captures) {
     TSPoint p = ts_node_start_point(c.node);
     out += " @" + std::to_string(c.index) + "=" + std::to_string(p.row + 1) + ":" +
@@ -65,9 +74,10 @@ std::string describe(const Match& m, std::string_view source) {
   return out;
 }
 
-std::string describe(const MatchList& list, std::string_view source) {
+std::string describe(const MatchList& list, std::string_view source,
+                     QueryId id = QueryId::Diagnostics) {
   std::string out;
-  for (size_t i = 0; i < list.size(); ++i) out += describe(list.match(i), source) + "\n";
+  for (size_t i = 0; i < list.size(); ++i) out += describe(list.match(i), source, id) + "\n";
   return out;
 }
 
@@ -100,8 +110,13 @@ void expect_same_findings(const std::vector<Finding>& got, const std::vector<Fin
   }
 }
 
+// Matches seen per anchored query, so that a comparison of two empty lists
+// cannot pass for coverage.
+using MatchCounts = std::array<size_t, std::size(kAnchoredQueries)>;
+
 // Compares one file both ways; returns false (after reporting) on a difference.
-bool check_file(Parser& parser, const fs::path& path, const std::string& text) {
+bool check_file(Parser& parser, const fs::path& path, const std::string& text,
+                MatchCounts* counts = nullptr) {
   auto tree = parser.parse(text);
   if (!tree) return true;  // nothing to compare
   TSNode root = tree->root();
@@ -128,6 +143,19 @@ bool check_file(Parser& parser, const fs::path& path, const std::string& text) {
                   << describe(got_live, text) << "whole tree:\n" << describe(want, text);
     ok = false;
   }
+  // The other anchored queries run with every pattern live, as in production.
+  if (counts != nullptr) (*counts)[0] += want.size();
+  for (size_t q = 1; q < std::size(kAnchoredQueries); ++q) {
+    QueryId id = kAnchoredQueries[q];
+    MatchList cursor = whole_tree_matches(root, text, options, id);
+    if (counts != nullptr) (*counts)[q] += cursor.size();
+    MatchList anchored = run_anchored(id, *tree, text, options);
+    if (!same_matches(anchored, cursor)) {
+      ADD_FAILURE() << path << " (" << get_query(id).name() << ")\nanchored:\n"
+                    << describe(anchored, text, id) << "whole tree:\n" << describe(cursor, text, id);
+      ok = false;
+    }
+  }
 
   for (bool snippets : {false, true}) {
     EvaluateOptions eval{.snippet_context = snippets, .file_path = name};
@@ -147,7 +175,10 @@ TEST(AnchoredRunsTest, EqualWholeTreeCursorOnFixturesAndSamples) {
   ASSERT_GE(files.size(), 40u);
   files.insert(files.end(), samples.begin(), samples.end());
   Parser parser;
-  for (const fs::path& path : files) check_file(parser, path, read_file(path));
+  MatchCounts counts{};
+  for (const fs::path& path : files) check_file(parser, path, read_file(path), &counts);
+  for (size_t q = 0; q < counts.size(); ++q)
+    EXPECT_GT(counts[q], 0u) << get_query(kAnchoredQueries[q]).name();
 }
 
 TEST(AnchoredRunsTest, EqualWholeTreeCursorOnCorpus) {

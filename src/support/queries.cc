@@ -248,6 +248,19 @@ void bad_properties(const Query& query, uint32_t pattern, std::string_view what)
         std::to_string(pattern) + ": " + std::string(what));
 }
 
+const std::string& required_property(const Query& query, uint32_t pattern, std::string_view key,
+                                     const std::optional<std::string>& value) {
+  if (!value) bad_properties(query, pattern, std::string(key) + " is required");
+  return *value;
+}
+
+bool property_flag(const Query& query, uint32_t pattern, std::string_view key,
+                   const std::optional<std::string>& value) {
+  if (value && *value != "true")
+    bad_properties(query, pattern, std::string(key) + " takes only true");
+  return value.has_value();
+}
+
 std::span<const TextPredicate> Query::text_predicates(uint32_t pattern) const {
   return text_[pattern];
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tree_sitter/api.h>
@@ -108,10 +109,14 @@ struct PropertyField {
 ///   struct FoldProperties { std::optional<std::string> kind; };
 ///   constexpr PropertyField<FoldProperties> kFoldFields[] = {
 ///       {"fold.kind", &FoldProperties::kind}};
-///   const Query& query = get_query(QueryId::Folding);
+///   const Query& query = get_query(QueryId::FoldingRange);
 ///   static const std::vector<FoldProperties> table =
 ///       decode_properties<FoldProperties>(query, kFoldFields);
 ///   ... table[match.pattern].kind ...
+///
+/// decode_patterns() turns each record into the feature's own row in the
+/// same pass, with property_value(), property_flag() and required_property()
+/// for the usual checks.
 template <class T>
 T decode_pattern_properties(const Query& query, uint32_t pattern,
                             std::span<const PropertyField<T>> fields) {
@@ -136,6 +141,46 @@ std::vector<T> decode_properties(const Query& query, std::span<const PropertyFie
   for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
     out.push_back(decode_pattern_properties(query, pattern, fields));
   return out;
+}
+
+/// decode_properties() with each record turned into the feature's row by
+/// `convert(pattern, record)`, indexed by pattern.
+template <class T, class Convert>
+auto decode_patterns(const Query& query, std::span<const PropertyField<T>> fields,
+                     Convert convert) {
+  std::vector<decltype(convert(uint32_t{0}, std::declval<T>()))> out;
+  out.reserve(query.pattern_count());
+  for (uint32_t pattern = 0; pattern < query.pattern_count(); ++pattern)
+    out.push_back(convert(pattern, decode_pattern_properties(query, pattern, fields)));
+  return out;
+}
+
+/// The value of a property that is required; aborts when it is unset.
+const std::string& required_property(const Query& query, uint32_t pattern, std::string_view key,
+                                     const std::optional<std::string>& value);
+
+/// A flag property: false when unset, true when set to "true"; any other
+/// value aborts.
+bool property_flag(const Query& query, uint32_t pattern, std::string_view key,
+                   const std::optional<std::string>& value);
+
+/// One name a property may take and what it stands for.
+template <class V>
+struct PropertyName {
+  std::string_view name;
+  V value;
+};
+
+/// What a property's value names in `names`; none when it is unset. A value
+/// outside `names` aborts.
+template <class V>
+std::optional<V> property_value(const Query& query, uint32_t pattern, std::string_view key,
+                                const std::optional<std::string>& value,
+                                std::span<const PropertyName<V>> names) {
+  if (!value) return std::nullopt;
+  for (const PropertyName<V>& n : names)
+    if (n.name == *value) return n.value;
+  bad_properties(query, pattern, "unknown value of " + std::string(key) + ": " + *value);
 }
 
 /// The process-wide compiled query, built on first use (thread-safe).

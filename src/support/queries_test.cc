@@ -140,6 +140,25 @@ TEST(QueriesTest, PropertiesAndCustomTablesByPattern) {
   EXPECT_TRUE(query.custom_predicates(0).empty());
 }
 
+TEST(QueriesTest, PatternRowsFromNamedValuesAndFlags) {
+  Query query("test", R"(
+    ((identifier) @c (#set! "kind" "two") (#set! "flag" "true"))
+    ((type_identifier) @c (#set! "kind" "one"))
+  )");
+  struct Record {
+    std::optional<std::string> kind, flag;
+  };
+  constexpr PropertyField<Record> kFields[] = {{"kind", &Record::kind}, {"flag", &Record::flag}};
+  constexpr PropertyName<int> kNames[] = {{"one", 1}, {"two", 2}};
+  auto rows = decode_patterns<Record>(query, kFields, [&](uint32_t pattern, const Record& r) {
+    required_property(query, pattern, "kind", r.kind);
+    return std::pair(property_value<int>(query, pattern, "kind", r.kind, kNames),
+                     property_flag(query, pattern, "flag", r.flag));
+  });
+  using Row = std::pair<std::optional<int>, bool>;
+  EXPECT_EQ(rows, (std::vector<Row>{{2, true}, {1, false}}));
+}
+
 TEST(QueriesDeathTest, PropertyDecoderRejectsBrokenTables) {
   struct Record {
     std::optional<std::string> known;
@@ -149,6 +168,24 @@ TEST(QueriesDeathTest, PropertyDecoderRejectsBrokenTables) {
   EXPECT_DEATH(decode_properties<Record>(unknown, kFields), "test pattern 0: unknown property typo");
   Query twice("test", R"(((identifier) @c) ((identifier) @c (#set! "known" "a") (#set! "known" "b")))");
   EXPECT_DEATH(decode_properties<Record>(twice, kFields), "test pattern 1: property set twice: known");
+  Query flags("test", R"(((identifier) @c (#set! "known" "yes")))");
+  auto check = [&](auto check_value) {
+    decode_patterns<Record>(flags, kFields, [&](uint32_t pattern, const Record& r) {
+      check_value(pattern, r.known);
+      return 0;
+    });
+  };
+  EXPECT_DEATH(check([&](uint32_t p, const auto& v) { property_flag(flags, p, "known", v); }),
+               "test pattern 0: known takes only true");
+  constexpr PropertyName<int> kNames[] = {{"one", 1}};
+  EXPECT_DEATH(check([&](uint32_t p, const auto& v) {
+                 property_value<int>(flags, p, "known", v, kNames);
+               }),
+               "test pattern 0: unknown value of known: yes");
+  EXPECT_DEATH(check([&](uint32_t p, const auto&) {
+                 required_property(flags, p, "other", std::nullopt);
+               }),
+               "test pattern 0: other is required");
   Query query("test", "((identifier) @first) ((type_identifier) @second)");
   query.expect_capture(1, "second");
   EXPECT_DEATH(query.expect_capture(0, "second"), "capture 0 should be @second");

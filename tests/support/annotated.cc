@@ -80,12 +80,32 @@ std::vector<lsp::LspRange> Annotated::lsp_ranges(lsp::PositionEncoding encoding)
   return out;
 }
 
+// The expected position of `offset`, counted here by walking the code point
+// by point rather than through the LineTable the tests check: only a line
+// feed ends a line, and a character counts its bytes, its UTF-16 units (two
+// above U+FFFF) or one code point.
 lsp::LspPosition Annotated::lsp_position(uint32_t offset, lsp::PositionEncoding encoding) const {
-  auto table = lsp::LineTable::build(code_);
-  auto at = lsp::locate_offset(*table, offset);
-  if (!at) broken("offset inside a character", code_);
-  auto character = lsp::column_to_character(*table, encoding, at->line, at->column);
-  return {at->line, *character};
+  if (offset > code_.size()) broken("offset past the end", code_);
+  lsp::LspPosition at;
+  size_t i = 0;
+  while (i < offset) {
+    auto lead = static_cast<unsigned char>(code_[i]);
+    size_t bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (bytes == 0 || i + bytes > code_.size()) broken("invalid UTF-8", code_);
+    if (lead == '\n') {
+      ++at.line;
+      at.character = 0;
+    } else if (encoding == lsp::PositionEncoding::Utf8) {
+      at.character += static_cast<uint32_t>(bytes);
+    } else if (encoding == lsp::PositionEncoding::Utf16) {
+      at.character += bytes == 4 ? 2 : 1;
+    } else {
+      at.character += 1;
+    }
+    i += bytes;
+  }
+  if (i != offset) broken("offset inside a character", code_);
+  return at;
 }
 
 std::string render(std::string_view code, std::vector<MarkedSpan> spans, const Markers& m) {

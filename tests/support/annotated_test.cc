@@ -35,6 +35,25 @@ TEST(Annotated, LspRangesInEachEncoding) {
   EXPECT_EQ(src.lsp_ranges(lsp::PositionEncoding::Utf16)[1], (lsp::LspRange{{1, 0}, {1, 1}}));
 }
 
+// The helper's own position counting, pinned by hand: a carriage return is an
+// ordinary character, a three-byte character is one UTF-16 unit, and a
+// four-byte one is two.
+TEST(Annotated, LspPositionsCountedByHand) {
+  using lsp::PositionEncoding;
+  Annotated src("a\r\n\xE2\x82\xAC\xF0\x9F\x98\x80‸x¦b\n\n‸y¦");
+  struct Case {
+    std::string_view point;
+    PositionEncoding encoding;
+    lsp::LspPosition want;
+  } cases[] = {
+      {"x", PositionEncoding::Utf8, {1, 7}},  {"x", PositionEncoding::Utf16, {1, 3}},
+      {"x", PositionEncoding::Utf32, {1, 2}}, {"y", PositionEncoding::Utf16, {3, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(src.lsp_position(src.point(c.point), c.encoding), c.want) << c.point;
+  EXPECT_EQ(src.lsp_position(2, PositionEncoding::Utf8), (lsp::LspPosition{0, 2}));
+}
+
 TEST(Annotated, RenderDrawsNestedSpansBack) {
   const std::string marked = "⟦class¦A⟧ ⟦body¦{ ⟦f⟧ }⟧‸";
   Annotated src(marked);

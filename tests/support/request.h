@@ -24,7 +24,8 @@ inline support::Result<nlohmann::json> call_handler(
   lsp::ServerState state = lsp::make_server_state({{"capabilities", std::move(capabilities)}});
   state.encoding = encoding;
   params["textDocument"] = {{"uri", "file:///w/A.java"}};
-  return handler({doc, state, params, support::never_cancelled()});
+  return handler(
+      {doc, state, params, support::never_cancelled(), {}, nullptr, "file:///w/A.java"});
 }
 
 inline support::Result<nlohmann::json> call_handler(
@@ -33,7 +34,8 @@ inline support::Result<nlohmann::json> call_handler(
   lsp::ServerState state = lsp::make_server_state({{"capabilities", std::move(capabilities)}});
   state.encoding = encoding;
   params["textDocument"] = {{"uri", "file:///w/A.java"}};
-  return as_json(handler({doc, state, params, support::never_cancelled()}));
+  return as_json(
+      handler({doc, state, params, support::never_cancelled(), {}, nullptr, "file:///w/A.java"}));
 }
 
 }  // namespace vorel::testing
