@@ -62,15 +62,14 @@ struct NodeRecord {
   bool operator==(const NodeRecord&) const = default;
 };
 
-// Every node in document order, walked without recursion.
-std::vector<NodeRecord> flatten(TSTree* tree) {
-  std::vector<NodeRecord> out;
+// Calls `visit(node, field)` on every node in document order, without
+// recursion, until it returns false.
+template <class Visit>
+void for_each_node(TSTree* tree, const Visit& visit) {
   TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
   for (;;) {
-    TSNode node = ts_tree_cursor_current_node(&cursor);
     const char* field = ts_tree_cursor_current_field_name(&cursor);
-    out.push_back({ts_node_type(node), field ? field : "", ts_node_start_byte(node),
-                   ts_node_end_byte(node), ts_node_is_missing(node)});
+    if (!visit(ts_tree_cursor_current_node(&cursor), field ? field : "")) break;
     if (ts_tree_cursor_goto_first_child(&cursor)) continue;
     bool done = false;
     while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
@@ -82,6 +81,15 @@ std::vector<NodeRecord> flatten(TSTree* tree) {
     if (done) break;
   }
   ts_tree_cursor_delete(&cursor);
+}
+
+std::vector<NodeRecord> flatten(TSTree* tree) {
+  std::vector<NodeRecord> out;
+  for_each_node(tree, [&](TSNode node, std::string_view field) {
+    out.push_back({ts_node_type(node), field, ts_node_start_byte(node), ts_node_end_byte(node),
+                   ts_node_is_missing(node)});
+    return true;
+  });
   return out;
 }
 
@@ -113,10 +121,8 @@ bool is_comment(TSNode node) {
 // Whether the tree of our grammar holds one of the constructs the published
 // grammar does not parse; such a file may legitimately parse differently.
 bool uses_new_construct(TSTree* tree, std::string_view text) {
-  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
   bool found = false;
-  while (!found) {
-    TSNode node = ts_tree_cursor_current_node(&cursor);
+  for_each_node(tree, [&](TSNode node, std::string_view) {
     std::string_view kind = ts_node_type(node);
     std::string_view node_text = text.substr(ts_node_start_byte(node),
                                              ts_node_end_byte(node) - ts_node_start_byte(node));
@@ -170,18 +176,8 @@ bool uses_new_construct(TSTree* tree, std::string_view text) {
     } else if (kind == "identifier" || kind == "type_identifier") {
       found = !all_code_points(node_text, published_identifier_char);
     }
-    if (found) break;
-    if (ts_tree_cursor_goto_first_child(&cursor)) continue;
-    bool done = false;
-    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
-      if (!ts_tree_cursor_goto_parent(&cursor)) {
-        done = true;
-        break;
-      }
-    }
-    if (done) break;
-  }
-  ts_tree_cursor_delete(&cursor);
+    return !found;
+  });
   return found;
 }
 
