@@ -186,6 +186,9 @@ test('ending while semantic token requests run', async (t) => {
       await server.initialize();
       await server.open(uri, large);
       for (let n = 0; n < 4; n++) tokens(server).catch(() => {});
+      // Answered only once the open and all four were read: under the
+      // sanitizers reading a file this large takes most of the wait below.
+      await server.requestError('textDocument/completion', {});
       await server.notify('exit');
       assert.equal(await server.exitStatus(20000), 1);
       assert.equal(server.stderr, 'Error: exit notification without shutdown\n');
