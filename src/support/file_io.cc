@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace vorel::support {
 
@@ -51,10 +52,12 @@ MappedFile::~MappedFile() {
 
 namespace {
 
-// Appends what `fd` yields until end of file; `out` may be pre-sized.
-Result<std::string> read_to_end(int fd, std::string out, std::size_t used) {
-  for (;;) {
-    if (used == out.size()) out.resize(out.empty() ? 64 * 1024 : out.size() * 2);
+// Appends what `fd` yields until end of file or until `out` holds `limit`
+// bytes; `out` may be pre-sized, its first `used` bytes already read.
+Result<std::string> read_up_to(int fd, std::string out, std::size_t used, std::size_t limit) {
+  while (used < limit) {
+    if (used == out.size())
+      out.resize(std::min(limit, std::max<std::size_t>(64 * 1024, out.size() * 2)));
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n == 0) break;
     if (n < 0) {
@@ -67,9 +70,11 @@ Result<std::string> read_to_end(int fd, std::string out, std::size_t used) {
   return out;
 }
 
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
 }  // namespace
 
-Result<std::string> read_fd(int fd) { return read_to_end(fd, std::string(), 0); }
+Result<std::string> read_fd(int fd) { return read_up_to(fd, std::string(), 0, kNoLimit); }
 
 Result<UniqueFd> open_regular_file(const std::string& path) {
   // Checked before opening as well: opening some devices has effects.
@@ -84,20 +89,7 @@ Result<UniqueFd> open_regular_file(const std::string& path) {
 }
 
 Result<std::string> read_at_most(int fd, std::size_t limit) {
-  std::string out;
-  std::size_t used = 0;
-  while (used < limit) {
-    if (used == out.size()) out.resize(std::min(limit, std::max<std::size_t>(64 * 1024, used * 2)));
-    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    used += static_cast<std::size_t>(n);
-  }
-  out.resize(used);
-  return out;
+  return read_up_to(fd, std::string(), 0, limit);
 }
 
 Result<std::string> read_file(const std::string& path) {
@@ -109,7 +101,7 @@ Result<std::string> read_file(const std::string& path) {
   // growing the buffer.
   if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
     buffer.resize(static_cast<std::size_t>(st.st_size) + 1);
-  return read_to_end(fd.get(), std::move(buffer), 0);
+  return read_up_to(fd.get(), std::move(buffer), 0, kNoLimit);
 }
 
 Result<> write_all(int fd, std::string_view data) {
