@@ -5,29 +5,24 @@
 #include <gtest/gtest.h>
 
 #include "lsp/server_diagnostics.h"
+#include "support/request.h"
 #include "support/rules.h"
+#include "support/test_document.h"
 
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
+using testing::state_with;
 using nlohmann::json;
 
 constexpr std::string_view kUri = "file:///w/A.java";
-
-DocumentRef parse(std::string text, int32_t version = 3) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(text), version), "parse");
-}
 
 json code_action_capabilities(bool data_support = true, json properties = {"edit"}) {
   return {{"textDocument",
            {{"codeAction",
              {{"dataSupport", data_support}, {"resolveSupport", {{"properties", properties}}}}},
             {"publishDiagnostics", {{"dataSupport", true}}}}}};
-}
-
-ServerState state_with(json capabilities) {
-  return make_server_state(json{{"capabilities", std::move(capabilities)}});
 }
 
 // The pushed diagnostics of `doc`, as a client would send them back.
@@ -105,7 +100,7 @@ json quick_fix_action(const ServerState& state, DocumentRef doc) {
 }
 
 TEST(CodeActionsTest, NothingWithoutDataAndEditResolveSupport) {
-  auto doc = parse("class A {}");
+  auto doc = test_document("class A {}", 3);
   struct Case {
     const char* what;
     json capabilities;
@@ -126,7 +121,7 @@ TEST(CodeActionsTest, NothingWithoutDataAndEditResolveSupport) {
 
 TEST(CodeActionsTest, OnlyFiltersTheKinds) {
   ServerState state = state_with(code_action_capabilities());
-  auto doc = parse("class A { long a = 1l; }");
+  auto doc = test_document("class A { long a = 1l; }", 3);
   json diagnostics = diagnostics_of(state, *doc);
   using Titles = std::vector<std::string>;
   std::string fix = "lowercase-long-literal: Replace with uppercase L suffix to improve legibility";
@@ -155,7 +150,7 @@ TEST(CodeActionsTest, OnlyFiltersTheKinds) {
 
 TEST(CodeActionsTest, ListedActionsCarryTheirDocumentAndVersion) {
   ServerState state = state_with(code_action_capabilities());
-  auto doc = parse("class A { long a = 1l; }", 12);
+  auto doc = test_document("class A { long a = 1l; }", 12);
   json diagnostic = diagnostics_of(state, *doc)[0];
   auto actions = list_actions(state, doc, {{"diagnostics", {diagnostic}}});
   ASSERT_TRUE(actions);
@@ -172,7 +167,7 @@ TEST(CodeActionsTest, ListedActionsCarryTheirDocumentAndVersion) {
 
 TEST(CodeActionsTest, QuickFixTitlesAndPayloads) {
   ServerState state = state_with(code_action_capabilities());
-  auto doc = parse("class A {}");
+  auto doc = test_document("class A {}", 3);
   json range{{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 1}}}};
   struct Case {
     json diagnostic;
@@ -196,7 +191,7 @@ TEST(CodeActionsTest, QuickFixTitlesAndPayloads) {
 
 TEST(CodeActionsTest, MalformedFixPayloadFailsTheRequest) {
   ServerState state = state_with(code_action_capabilities());
-  auto doc = parse("class A {}");
+  auto doc = test_document("class A {}", 3);
   struct Case {
     json data;
     std::string error;
@@ -218,7 +213,7 @@ TEST(CodeActionsTest, MalformedFixPayloadFailsTheRequest) {
 
 TEST(CodeActionsTest, ResolveQuickFixInBothEditForms) {
   std::string text = "class A {\n  void f() {\n    try {} catch (Exception e) {}\n  }\n}\n";
-  auto doc = parse(text);
+  auto doc = test_document(text, 3);
   for (bool document_changes : {false, true}) {
     SCOPED_TRACE(document_changes);
     json caps = code_action_capabilities();
@@ -257,7 +252,7 @@ TEST(CodeActionsTest, ResolveQuickFixOfEveryFixKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    auto doc = parse(c.text);
+    auto doc = test_document(c.text, 3);
     auto resolved = resolve(state, doc, quick_fix_action(state, doc));
     ASSERT_TRUE(resolved) << resolved.error().joined();
     EXPECT_EQ(apply(*doc, *resolved, state.encoding), c.fixed);
@@ -266,7 +261,7 @@ TEST(CodeActionsTest, ResolveQuickFixOfEveryFixKind) {
 
 TEST(CodeActionsTest, ResolveQuickFixOfARuleWithoutFixLeavesTheAction) {
   ServerState state = state_with(code_action_capabilities());
-  auto doc = parse("class a {}");
+  auto doc = test_document("class a {}", 3);
   json action = action_of_kind("quickfix");
   action["diagnostics"] = {{{"range", {{"start", {{"line", 0}, {"character", 6}}},
                                        {"end", {{"line", 0}, {"character", 7}}}}},
@@ -279,12 +274,13 @@ TEST(CodeActionsTest, ResolveQuickFixOfARuleWithoutFixLeavesTheAction) {
 TEST(CodeActionsTest, ResolveOrganizeImports) {
   ServerState state = state_with(code_action_capabilities());
   json action = action_of_kind("source.organizeImports");
-  auto single = parse("import a.A;\nclass A {}");
+  auto single = test_document("import a.A;\nclass A {}", 3);
   auto unchanged = resolve(state, single, action);
   ASSERT_TRUE(unchanged);
   EXPECT_EQ(*unchanged, action);
 
-  auto unsorted = parse("import c.C;\n// about a\nimport a.A;\nimport b.B;\n\nclass A {}\n");
+  auto unsorted =
+      test_document("import c.C;\n// about a\nimport a.A;\nimport b.B;\n\nclass A {}\n", 3);
   auto resolved = resolve(state, unsorted, action);
   ASSERT_TRUE(resolved) << resolved.error().joined();
   EXPECT_EQ(edits_of(*resolved).size(), 1u);
@@ -294,7 +290,7 @@ TEST(CodeActionsTest, ResolveOrganizeImports) {
 
 TEST(CodeActionsTest, ResolveFixAllAsSeparateEdits) {
   ServerState state = state_with(code_action_capabilities());
-  auto doc = parse("class A {\n  long a = 1l;\n  long b = 2l;\n  class b {}\n}\n");
+  auto doc = test_document("class A {\n  long a = 1l;\n  long b = 2l;\n  class b {}\n}\n", 3);
   auto resolved = resolve(state, doc, action_of_kind("source.fixAll"));
   ASSERT_TRUE(resolved) << resolved.error().joined();
   json edits = edits_of(*resolved);
@@ -314,7 +310,7 @@ TEST(CodeActionsTest, ResolveFixAllWithOverlapsReplacesTheWholeDocument) {
   // above the block.
   std::string text =
       "package p;\n\n// keep me\nimport c.\n    C;\nimport a.A;\n\nclass A { long x = 1l; }\n";
-  auto doc = parse(text);
+  auto doc = test_document(text, 3);
   auto resolved = resolve(state, doc, action_of_kind("source.fixAll"));
   ASSERT_TRUE(resolved) << resolved.error().joined();
   json edits = edits_of(*resolved);
@@ -331,7 +327,7 @@ TEST(CodeActionsTest, ResolveFixAllWithNothingToFix) {
   ServerState state = state_with(code_action_capabilities());
   json action = action_of_kind("source.fixAll");
   for (std::string text : {"class A {}", "class a {}"}) {
-    auto resolved = resolve(state, parse(text), action);
+    auto resolved = resolve(state, test_document(text, 3), action);
     ASSERT_TRUE(resolved);
     EXPECT_EQ(*resolved, action);
   }
@@ -339,7 +335,7 @@ TEST(CodeActionsTest, ResolveFixAllWithNothingToFix) {
 
 TEST(CodeActionsTest, ResolveFailures) {
   ServerState state = state_with(code_action_capabilities());
-  auto doc = parse("class A {\n  long a = 1l;\n}\n");
+  auto doc = test_document("class A {\n  long a = 1l;\n}\n", 3);
   json range{{"start", {{"line", 1}, {"character", 11}}}, {"end", {{"line", 1}, {"character", 13}}}};
   auto quick = [&](json diagnostics) {
     json a = action_of_kind("quickfix");

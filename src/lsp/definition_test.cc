@@ -7,17 +7,14 @@
 
 #include "lsp/document.h"
 #include "support/annotated.h"
+#include "support/test_document.h"
 
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using nlohmann::json;
 using testing::Annotated;
-
-DocumentRef parse(std::string code) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(code), 1), "test source should parse");
-}
 
 std::optional<DefinitionLink> definition_at(const Document& doc, uint32_t offset) {
   auto locals = build_locals(doc.tree, doc.text, support::never_cancelled());
@@ -74,7 +71,7 @@ TEST(Definition, AnswersTheConstructUnderTheCursor) {
   for (const char* marked : cases) {
     SCOPED_TRACE(marked);
     Annotated src(marked);
-    DocumentRef doc = parse(src.code());
+    DocumentRef doc = test_document(src.code());
     std::optional<DefinitionLink> got = definition_at(*doc, src.point());
     if (src.ranges().empty()) {
       EXPECT_FALSE(got.has_value());
@@ -97,10 +94,11 @@ TEST(Definition, AnswersTheConstructUnderTheCursor) {
   }
 }
 
-struct HandlerFixture {
-  explicit HandlerFixture(std::string marked, json capabilities, json extra_params = json::object())
+struct DefinitionFixture {
+  explicit DefinitionFixture(std::string marked, json capabilities,
+                             json extra_params = json::object())
       : src(marked),
-        doc(parse(src.code())),
+        doc(test_document(src.code())),
         state(make_server_state(json{{"capabilities", std::move(capabilities)}})) {
     params = {{"textDocument", {{"uri", "file:///A.java"}}},
               {"position", position_json(src.lsp_position(src.point(), state.encoding))}};
@@ -132,7 +130,7 @@ TEST(DefinitionHandler, LinkOrLocationByClientSupport) {
   for (const char* encoding : {"utf-8", "utf-16", "utf-32"}) {
     SCOPED_TRACE(encoding);
     json general = {{"positionEncodings", {encoding}}};
-    HandlerFixture links(marked, {{"general", general},
+    DefinitionFixture links(marked, {{"general", general},
                                   {"textDocument", {{"definition", {{"linkSupport", true}}}}}});
     auto got = links.run();
     ASSERT_TRUE(got) << got.error().joined();
@@ -142,7 +140,7 @@ TEST(DefinitionHandler, LinkOrLocationByClientSupport) {
                               {"targetSelectionRange", links.range("t")}}});
     EXPECT_EQ(*got, want);
 
-    HandlerFixture plain(marked, {{"general", general}});
+    DefinitionFixture plain(marked, {{"general", general}});
     got = plain.run();
     ASSERT_TRUE(got) << got.error().joined();
     EXPECT_EQ(*got, (json{{"uri", "file:///A.java"}, {"range", plain.range("t")}}));
@@ -150,18 +148,18 @@ TEST(DefinitionHandler, LinkOrLocationByClientSupport) {
 }
 
 TEST(DefinitionHandler, NullAndFailures) {
-  HandlerFixture member("class A { int n; void f() { g(‸n); } }", json::object());
+  DefinitionFixture member("class A { int n; void f() { g(‸n); } }", json::object());
   auto got = member.run();
   ASSERT_TRUE(got) << got.error().joined();
   EXPECT_TRUE(got->is_null());
 
-  HandlerFixture past_end("class A {}‸", json::object(),
+  DefinitionFixture past_end("class A {}‸", json::object(),
                           {{"position", {{"line", 7}, {"character", 0}}}});
   got = past_end.run();
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().joined(), "should be valid offset");
 
-  HandlerFixture no_position("class A {}‸", json::object());
+  DefinitionFixture no_position("class A {}‸", json::object());
   no_position.params.erase("position");
   got = no_position.run();
   ASSERT_FALSE(got);

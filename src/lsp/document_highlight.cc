@@ -17,7 +17,7 @@ struct HighlightProperties {
 };
 constexpr support::PropertyField<HighlightProperties> kHighlightFields[] = {
     {"highlight.kind", &HighlightProperties::kind}};
-constexpr support::PropertyName<HighlightKind> kKinds[] = {
+constexpr support::PropertyName<HighlightKind> kHighlightKinds[] = {
     {"text", HighlightKind::Text},
     {"read", HighlightKind::Read},
     {"write", HighlightKind::Write},
@@ -39,7 +39,7 @@ const HighlightQuery& highlight_query() {
         query, kHighlightFields, [&](uint32_t pattern, const HighlightProperties& p) {
           support::required_property(query, pattern, "highlight.kind", p.kind);
           return *support::property_value<HighlightKind>(query, pattern, "highlight.kind", p.kind,
-                                                         kKinds);
+                                                         kHighlightKinds);
         });
     q.range = query.capture_id("range");
     q.reference = query.capture_id("reference");

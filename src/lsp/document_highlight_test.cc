@@ -13,11 +13,10 @@
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using nlohmann::json;
 using testing::Annotated;
 using testing::MarkedSpan;
-
-DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 support::Result<json> request(const DocumentRef& doc, PositionEncoding encoding,
                               LspPosition position) {
@@ -71,7 +70,7 @@ TEST(DocumentHighlight, HighlightsAsMarked) {
   for (const char* marked : cases) {
     SCOPED_TRACE(marked);
     Annotated src(marked);
-    auto doc = parse(src.code());
+    auto doc = test_document(src.code());
     auto got = request(doc, PositionEncoding::Utf8, src.lsp_position(src.point(), PositionEncoding::Utf8));
     ASSERT_TRUE(got.has_value()) << got.error().joined();
     std::vector<MarkedSpan> spans{{src.point(), src.point(), ""}};
@@ -91,7 +90,7 @@ TEST(DocumentHighlight, HighlightsAsMarked) {
 
 TEST(DocumentHighlight, RangesInEveryEncoding) {
   Annotated src("class A {\n  String s = \"é😀\"; void ⟦f⟧() ⟦{⟧ ‸⟦}⟧\n}");
-  auto doc = parse(src.code());
+  auto doc = test_document(src.code());
   for (PositionEncoding encoding :
        {PositionEncoding::Utf8, PositionEncoding::Utf16, PositionEncoding::Utf32}) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
@@ -109,7 +108,7 @@ TEST(DocumentHighlight, RangesInEveryEncoding) {
 }
 
 TEST(DocumentHighlight, PositionOutsideTheDocumentFails) {
-  auto doc = parse("class A {}\n");
+  auto doc = test_document("class A {}\n");
   auto past = request(doc, PositionEncoding::Utf16, {2, 0});
   ASSERT_FALSE(past.has_value());
   EXPECT_EQ(past.error().message(), "valid offset");

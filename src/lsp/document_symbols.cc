@@ -21,7 +21,7 @@ struct SymbolProperties {
 };
 constexpr support::PropertyField<SymbolProperties> kSymbolFields[] = {
     {"symbol.kind", &SymbolProperties::kind}};
-constexpr support::PropertyName<SymbolKind> kKinds[] = {
+constexpr support::PropertyName<SymbolKind> kSymbolKinds[] = {
     {"object", SymbolKind::Object},
     {"interface", SymbolKind::Interface},
     {"class", SymbolKind::Class},
@@ -56,7 +56,7 @@ const SymbolsQuery& symbols_query() {
         query, kSymbolFields, [&](uint32_t pattern, const SymbolProperties& p) {
           support::required_property(query, pattern, "symbol.kind", p.kind);
           return *support::property_value<SymbolKind>(query, pattern, "symbol.kind", p.kind,
-                                                      kKinds);
+                                                      kSymbolKinds);
         });
     q.range = query.capture_id("range");
     q.selection = query.capture_id("selection");

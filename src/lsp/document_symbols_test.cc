@@ -12,6 +12,8 @@
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
+using testing::state_with;
 using nlohmann::json;
 using testing::Annotated;
 using testing::MarkedSpan;
@@ -23,8 +25,6 @@ support::Result<json> symbols_request(const DocumentRef& doc, const ServerState&
       handle_document_symbols({doc, state, params, support::never_cancelled(), {}, nullptr,
                                params["textDocument"]["uri"].get_ref<const std::string&>()}));
 }
-
-DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 const char* kind_name(SymbolKind kind) {
   switch (kind) {
@@ -55,7 +55,7 @@ void draw(const DocumentOutline& o, uint32_t index, int depth, std::string& out)
 }
 
 std::string outline_text(const std::string& code) {
-  auto doc = parse(code);
+  auto doc = test_document(code);
   auto outline = document_symbols(*doc, support::never_cancelled());
   EXPECT_TRUE(outline.has_value());
   if (!outline) return "";
@@ -133,7 +133,7 @@ TEST(DocumentSymbols, RangesAreDeclarationsAndSelectionsAreNames) {
   for (const char* marked : cases) {
     SCOPED_TRACE(marked);
     Annotated src(marked);
-    auto doc = parse(src.code());
+    auto doc = test_document(src.code());
     auto outline = document_symbols(*doc, support::never_cancelled());
     ASSERT_TRUE(outline.has_value());
     std::vector<MarkedSpan> spans;
@@ -147,12 +147,6 @@ TEST(DocumentSymbols, RangesAreDeclarationsAndSelectionsAreNames) {
   }
 }
 
-ServerState state_with(json capabilities, PositionEncoding encoding = PositionEncoding::Utf16) {
-  ServerState state = make_server_state(json{{"capabilities", std::move(capabilities)}});
-  state.encoding = encoding;
-  return state;
-}
-
 json range_json(const LspRange& r) {
   return {{"start", {{"line", r.start.line}, {"character", r.start.character}}},
           {"end", {{"line", r.end.line}, {"character", r.end.character}}}};
@@ -164,12 +158,13 @@ const json kHierarchical = {
 TEST(DocumentSymbols, HierarchicalResultInEveryEncoding) {
   // Non-ASCII text before the names moves their characters differently per encoding.
   Annotated src("⟦class ⟦Ä⟧ {\n  /* 😀 */ ⟦@Deprecated String ⟦s⟧ = \"é\";⟧\n}⟧");
-  auto doc = parse(src.code());
+  auto doc = test_document(src.code());
   json params = {{"textDocument", {{"uri", "file:///w/A.java"}}}};
   for (PositionEncoding encoding :
        {PositionEncoding::Utf8, PositionEncoding::Utf16, PositionEncoding::Utf32}) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
-    ServerState state = state_with(kHierarchical, encoding);
+    ServerState state = state_with(kHierarchical);
+    state.encoding = encoding;
     auto ranges = src.lsp_ranges(encoding);
     auto got = symbols_request(doc, state, params);
     ASSERT_TRUE(got.has_value());
@@ -192,7 +187,7 @@ TEST(DocumentSymbols, FlatResultWithContainerNamesAndTags) {
   const std::string code =
       "class A {\n  @Deprecated void m() {\n    new Runnable() { public void run() {} };\n"
       "  }\n}\n";
-  auto doc = parse(code);
+  auto doc = test_document(code);
   json params = {{"textDocument", {{"uri", "file:///w/A.java"}}}};
   struct Case {
     json capabilities;
@@ -229,7 +224,7 @@ TEST(DocumentSymbols, FlatResultWithContainerNamesAndTags) {
 }
 
 TEST(DocumentSymbols, EmptyDocumentIsAnEmptyArray) {
-  auto doc = parse("");
+  auto doc = test_document("");
   json params = {{"textDocument", {{"uri", "file:///w/E.java"}}}};
   for (const json& caps : {json::object(), kHierarchical}) {
     ServerState state = state_with(caps);
@@ -242,7 +237,7 @@ TEST(DocumentSymbols, EmptyDocumentIsAnEmptyArray) {
 TEST(DocumentSymbols, InvalidUtf8InADetailFailsTheRequest) {
   // A comment inside the type carries a stray byte into the detail text,
   // which JSON could not carry.
-  auto doc = parse("class A { java.util.List</* \xFF */ String> x; }");
+  auto doc = test_document("class A { java.util.List</* \xFF */ String> x; }");
   auto outline = document_symbols(*doc, support::never_cancelled());
   ASSERT_FALSE(outline.has_value());
   EXPECT_EQ(outline.error().message(), "invalid utf-8");
@@ -258,7 +253,7 @@ namespace {
 // per level of nesting, on the workers' 2 MiB stacks.
 TEST(DocumentSymbols, DeepOutlinesConvertWithoutRecursion) {
   const uint32_t depth = 200'000;
-  auto doc = parse("");
+  auto doc = test_document("");
   DocumentOutline outline;
   for (uint32_t i = 0; i < depth; ++i) {
     outline.records.push_back(SymbolRecord{"s" + std::to_string(i)});
@@ -269,16 +264,23 @@ TEST(DocumentSymbols, DeepOutlinesConvertWithoutRecursion) {
 
   auto tree_text = outline_text(outline, *doc, state_with(kHierarchical), uri);
   ASSERT_TRUE(tree_text.has_value());
-  auto tree = std::optional(json::parse(tree_text->text));
-  uint32_t levels = 1;
-  for (const json* s = &(*tree)[0]; s->contains("children"); s = &(*s)["children"][0]) ++levels;
-  EXPECT_EQ(levels, depth);
+  // Both answers are checked in their text: reading 200,000 symbols back
+  // costs far more than the conversion under test.
+  auto count = [](const std::string& text, std::string_view needle) {
+    uint32_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(tree_text->text, "\"children\":["), depth - 1);
+  EXPECT_EQ(count(tree_text->text, "\"name\":"), depth);
 
   auto flat_text = outline_text(outline, *doc, state_with(json::object()), uri);
   ASSERT_TRUE(flat_text.has_value());
-  auto flat = std::optional(json::parse(flat_text->text));
-  ASSERT_EQ(flat->size(), depth);
-  EXPECT_EQ(flat->back()["containerName"], "s" + std::to_string(depth - 2));
+  const std::string& flat = flat_text->text;
+  EXPECT_EQ(count(flat, "\"name\":"), depth);
+  EXPECT_EQ(count(flat, "\"containerName\":"), depth - 1);
+  const std::string last_container = "\"containerName\":\"s" + std::to_string(depth - 2) + "\"";
+  EXPECT_EQ(flat.rfind("\"containerName\":"), flat.rfind(last_container));
 
   // A child listed before its parent cannot come from the query; refusing it
   // keeps a damaged outline from looping.

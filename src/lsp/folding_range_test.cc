@@ -12,11 +12,10 @@
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using nlohmann::json;
 using testing::Annotated;
 using testing::MarkedSpan;
-
-DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 json request(const DocumentRef& doc, PositionEncoding encoding) {
   auto got = testing::call_handler(handle_folding_range, doc, encoding, json::object());
@@ -26,7 +25,7 @@ json request(const DocumentRef& doc, PositionEncoding encoding) {
 
 // Folds drawn back into the code as ⟦kind¦...⟧, from UTF-8 positions.
 std::string drawn(const Annotated& src) {
-  auto doc = parse(src.code());
+  auto doc = test_document(src.code());
   std::vector<MarkedSpan> spans;
   for (const json& f : request(doc, PositionEncoding::Utf8)) {
     auto start = line_start_offset(doc->lines, f["startLine"]);
@@ -69,7 +68,7 @@ TEST(FoldingRange, FoldsAsMarked) {
 TEST(FoldingRange, PositionsInEveryEncoding) {
   // Non-ASCII text moves the end characters differently per encoding.
   Annotated src("/*\n⟦ * Ünïcode 😀 */⟧\nclass X {\n  void f() ⟦{ String s = \"😀\";\n  }⟧\n}\n");
-  auto doc = parse(src.code());
+  auto doc = test_document(src.code());
   for (PositionEncoding encoding :
        {PositionEncoding::Utf8, PositionEncoding::Utf16, PositionEncoding::Utf32}) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
@@ -88,7 +87,7 @@ TEST(FoldingRange, PositionsInEveryEncoding) {
 
 TEST(FoldingRange, OneLineHeaderIsSentAsComputed) {
   // The fold starts on the line after its only line: start line 1, end line 0.
-  auto doc = parse("// header\nclass A {}\n");
+  auto doc = test_document("// header\nclass A {}\n");
   json expected = json::array({{{"startLine", 1},
                                 {"startCharacter", 0},
                                 {"endLine", 0},

@@ -37,7 +37,7 @@ constexpr support::PropertyField<HoverProperties> kHoverFields[] = {
     {"hover.spec.description", &HoverProperties::description},
     {"hover.spec.reference", &HoverProperties::reference},
 };
-constexpr support::PropertyName<HoverKind> kKinds[] = {
+constexpr support::PropertyName<HoverKind> kHoverKinds[] = {
     {"spec", HoverKind::Spec},
     {"reference", HoverKind::Reference},
     {"bail", HoverKind::Bail},
@@ -46,7 +46,7 @@ constexpr support::PropertyName<HoverKind> kKinds[] = {
 HoverPattern decode_pattern(const support::Query& query, uint32_t pattern, HoverProperties p) {
   HoverPattern out;
   support::required_property(query, pattern, "hover.kind", p.kind);
-  out.kind = *support::property_value<HoverKind>(query, pattern, "hover.kind", p.kind, kKinds);
+  out.kind = *support::property_value<HoverKind>(query, pattern, "hover.kind", p.kind, kHoverKinds);
 
   bool spec = out.kind == HoverKind::Spec;
   if (spec != (p.summary && p.description && p.reference))

@@ -8,9 +8,8 @@
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using nlohmann::json;
-
-DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 support::Result<std::optional<Hover>> hover_of(const Document& doc, uint32_t offset) {
   support::Tree tree = doc.tree.copy();
@@ -24,15 +23,15 @@ std::string describe(const HoverContent& content) {
   return ref.type + " " + ref.name + ": " + std::string(ref.role);
 }
 
-struct Case {
+struct HoverCase {
   const char* code;  // ‸ is the cursor, ⟦ ⟧ the expected hover range
   const char* expected;  // describe() of the answer; "" for null
 };
 
-void check(const Case& c) {
+void check(const HoverCase& c) {
   SCOPED_TRACE(c.code);
   testing::Annotated src(c.code);
-  auto doc = parse(src.code());
+  auto doc = test_document(src.code());
   auto got = hover_of(*doc, src.point());
   ASSERT_TRUE(got) << got.error().message();
   if (std::string_view(c.expected).empty()) {
@@ -47,7 +46,7 @@ void check(const Case& c) {
 }
 
 TEST(Hover, KeywordsAndTypes) {
-  const Case cases[] = {
+  const HoverCase cases[] = {
       {"class A { ⟦in‸t⟧ x; }", "integer type"},
       {"class A { ⟦‸int⟧ x; }", "integer type"},
       {"class A { ⟦in‸t⟧[] x; }", "integer type"},
@@ -90,11 +89,11 @@ TEST(Hover, KeywordsAndTypes) {
       {"⟦abs‸tract⟧ interface I { }", "abstract interface modifier"},
       {"class A { void f() { ⟦ass‸ert⟧ x; } }", "assert statement"},
   };
-  for (const Case& c : cases) check(c);
+  for (const HoverCase& c : cases) check(c);
 }
 
 TEST(Hover, StatementFormsTheMostSpecificPatternWins) {
-  const Case cases[] = {
+  const HoverCase cases[] = {
       {"class A { void f() { if (o ⟦instance‸of⟧ String) {} } }", "type comparison operator"},
       {"class A { void f() { if (o ⟦instance‸of⟧ String s) {} } }", "pattern match operator"},
       {"class A { void f() { if (o ⟦instance‸of⟧ P(int x, int y)) {} } }",
@@ -115,10 +114,10 @@ TEST(Hover, StatementFormsTheMostSpecificPatternWins) {
       {"class A { void f() { ⟦t‸ry⟧ (var r = open()) { } catch (E e) { } finally { } } }",
        "extended try-with-resources statement"},
   };
-  for (const Case& c : cases) check(c);
+  for (const HoverCase& c : cases) check(c);
 
   // The two labelled and plain breaks differ in their descriptions only.
-  auto doc = parse("class A { void f() { l: while (true) { break l; } } }");
+  auto doc = test_document("class A { void f() { l: while (true) { break l; } } }");
   auto got = hover_of(*doc, static_cast<uint32_t>(doc->text.find("break")));
   ASSERT_TRUE(got && *got);
   EXPECT_EQ(std::get<SpecHover>((**got).content).description,
@@ -126,7 +125,7 @@ TEST(Hover, StatementFormsTheMostSpecificPatternWins) {
 }
 
 TEST(Hover, LocalsShowTypeNameAndRole) {
-  const Case cases[] = {
+  const HoverCase cases[] = {
       {"class A { int f(int count) { return ⟦cou‸nt⟧ + 1; } }", "int count: parameter"},
       {"class A { int f(int ⟦cou‸nt⟧) { return count; } }", "int count: parameter"},
       {"class A { void f(String... ⟦ar‸gs⟧) { } }", "String args: parameter"},
@@ -145,11 +144,11 @@ TEST(Hover, LocalsShowTypeNameAndRole) {
       {"record R(int x) { int twice() { return ⟦‸x⟧ * 2; } }", "int x: property"},
       {"class A { <T> T f(⟦‸T⟧ t) { return t; } }", "var T: typeParameter"},
   };
-  for (const Case& c : cases) check(c);
+  for (const HoverCase& c : cases) check(c);
 }
 
 TEST(Hover, NamesThatAreNoLocalHere) {
-  const Case cases[] = {
+  const HoverCase cases[] = {
       // The local's scope starts after its statement: the right `x` is the field.
       {"class A { int x; void f() { int x = ‸x; } }", ""},
       // A member access wins over the parameter of the same name.
@@ -158,7 +157,7 @@ TEST(Hover, NamesThatAreNoLocalHere) {
       // Declared in a sibling block.
       {"class A { void f() { { int k = 1; } { g(‸k); } } }", ""},
   };
-  for (const Case& c : cases) check(c);
+  for (const HoverCase& c : cases) check(c);
 }
 
 TEST(Hover, ReferenceTextsByteForByte) {
@@ -168,7 +167,7 @@ TEST(Hover, ReferenceTextsByteForByte) {
 }
 
 TEST(Hover, NothingOnMembersSpacesAndOperators) {
-  const Case cases[] = {
+  const HoverCase cases[] = {
       {"class A { int count; int f() { return this.cou‸nt; } }", ""},
       {"class A { int f() { return obj.fi‸eld; } }", ""},
       {"class A { int f() { return obj.ca‸ll(); } }", ""},
@@ -177,7 +176,7 @@ TEST(Hover, NothingOnMembersSpacesAndOperators) {
       {"class A { int f() { return 1 ‸+ 2; } }", ""},
       {"class A {  ‸  int x; }", ""},
   };
-  for (const Case& c : cases) check(c);
+  for (const HoverCase& c : cases) check(c);
 }
 
 TEST(Hover, SpecTextsByteForByte) {
@@ -217,7 +216,7 @@ TEST(Hover, QueryTextsReachTheHoverUnchanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     testing::Annotated src(c.code);
-    auto doc = parse(src.code());
+    auto doc = test_document(src.code());
     auto got = hover_of(*doc, src.point());
     ASSERT_TRUE(got && *got);
     const auto& spec = std::get<SpecHover>((**got).content);
@@ -245,13 +244,13 @@ TEST(Hover, MarkupFromTheFirstContentFormat) {
   EXPECT_EQ(hover_markup(make_server_state(json::object())), MarkupKind::PlainText);
 }
 
-struct HandlerFixture {
+struct HoverFixture {
   DocumentRef doc;
   ServerState state;
   support::CancelFlag cancel{false};
 
-  HandlerFixture(std::string text, json capabilities)
-      : doc(parse(std::move(text))),
+  HoverFixture(std::string text, json capabilities)
+      : doc(test_document(std::move(text))),
         state(make_server_state(json{{"capabilities", std::move(capabilities)}})) {}
 
   support::Result<json> hover(uint32_t line, uint32_t character) {
@@ -264,7 +263,7 @@ struct HandlerFixture {
 TEST(HoverHandler, MarkdownHoverWithTheKeywordRange) {
   json caps = {{"general", {{"positionEncodings", {"utf-8"}}}},
                {"textDocument", {{"hover", {{"contentFormat", {"markdown"}}}}}}};
-  HandlerFixture f("class A {\n  // é\n  int x;\n}\n", caps);
+  HoverFixture f("class A {\n  // é\n  int x;\n}\n", caps);
   auto got = f.hover(2, 3);
   ASSERT_TRUE(got) << got.error().message();
   json expected = {
@@ -283,7 +282,7 @@ TEST(HoverHandler, PositionsInTheNegotiatedEncoding) {
   std::string code = "class A { /*é*/int x; }";
   for (auto [encoding, start] : {std::pair{"utf-8", 16u}, {"utf-16", 15u}}) {
     SCOPED_TRACE(encoding);
-    HandlerFixture f(code, json{{"general", {{"positionEncodings", {encoding}}}}});
+    HoverFixture f(code, json{{"general", {{"positionEncodings", {encoding}}}}});
     auto got = f.hover(0, start + 1);
     ASSERT_TRUE(got) << got.error().message();
     ASSERT_TRUE(got->is_object());
@@ -294,7 +293,7 @@ TEST(HoverHandler, PositionsInTheNegotiatedEncoding) {
 }
 
 TEST(HoverHandler, NullAndFailures) {
-  HandlerFixture f("class A {\n  int x;\n}\n// \u00E9\n", json::object());
+  HoverFixture f("class A {\n  int x;\n}\n// \u00E9\n", json::object());
   auto blank = f.hover(1, 0);
   ASSERT_TRUE(blank);
   EXPECT_TRUE(blank->is_null());

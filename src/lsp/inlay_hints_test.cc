@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "support/annotated.h"
+#include "support/test_document.h"
 #include "support/text.h"
 
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using nlohmann::json;
-
-DocumentRef parse(std::string text, int32_t version = 1) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(text), version), "test document");
-}
 
 // The code with every hint's label drawn as «label» where the editor shows it.
 std::string draw(std::string_view code, const std::vector<InlayHint>& hints) {
@@ -86,7 +83,7 @@ TEST(InlayHints, ClosingBraceLabelsPerConstruct) {
     std::string drawn = c;
     // "«»" marks a place where no hint may appear; drop it from the expectation.
     for (size_t at; (at = drawn.find("\u00AB\u00BB")) != std::string::npos;) drawn.erase(at, 4);
-    auto doc = parse(undraw(c));
+    auto doc = test_document(undraw(c));
     EXPECT_EQ(draw(doc->text, all_hints(*doc)), drawn);
   }
 }
@@ -101,7 +98,7 @@ TEST(InlayHints, NoHintWhereTheBraceDoesNotEndItsLineOrTheBlockOneLine) {
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);
-    auto doc = parse(c);
+    auto doc = test_document(c);
     auto hints = all_hints(*doc);
     for (const InlayHint& h : hints) EXPECT_NE(h.label, "// f()");
   }
@@ -121,13 +118,13 @@ TEST(InlayHints, DiamondTypeArguments) {
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);
-    auto doc = parse(undraw(c));
+    auto doc = test_document(undraw(c));
     EXPECT_EQ(draw(doc->text, all_hints(*doc)), c);
   }
 }
 
 TEST(InlayHints, DiamondHintHasNoPaddingNoLocationAndInsertsItsLabel) {
-  auto doc = parse("class A { Map<String, Integer> m = new HashMap<>(); }");
+  auto doc = test_document("class A { Map<String, Integer> m = new HashMap<>(); }");
   auto hints = all_hints(*doc);
   ASSERT_EQ(hints.size(), 1u);
   EXPECT_FALSE(hints[0].pad_left);
@@ -187,7 +184,8 @@ TEST(InlayHints, ShortenLabel) {
 
 TEST(InlayHints, LongAndMultiLineConditionsKeepTheWholeTextInTheEdit) {
   std::string long_condition = "someRatherLongConditionName && anotherQuiteLongConditionName";
-  auto doc = parse("void f() {\n  if (" + long_condition + ") {\n  }\n  if (a &&\n      b) {\n  }\n}");
+  auto doc = test_document("void f() {\n  if (" + long_condition +
+                           ") {\n  }\n  if (a &&\n      b) {\n  }\n}");
   auto hints = all_hints(*doc);
   ASSERT_EQ(hints.size(), 3u);
   std::string full = "// if " + long_condition;
@@ -199,7 +197,7 @@ TEST(InlayHints, LongAndMultiLineConditionsKeepTheWholeTextInTheEdit) {
 }
 
 TEST(InlayHints, LazyModeLeavesEditsAndLocationsOut) {
-  auto doc = parse("class A {\n  void foo() {\n  }\n}\n");
+  auto doc = test_document("class A {\n  void foo() {\n  }\n}\n");
   auto eager = all_hints(*doc, HintMode::Eager);
   auto lazy = all_hints(*doc, HintMode::Lazy);
   ASSERT_EQ(eager.size(), 2u);
@@ -220,7 +218,7 @@ TEST(InlayHints, LazyModeLeavesEditsAndLocationsOut) {
 TEST(InlayHints, OnlyHintsTouchingTheSpan) {
   testing::Annotated src(
       "class A {\n  void f() {\n  }‸f¦\n  ⟦span¦void g() {\n  }⟧\n  void h() {\n  }\n}\n");
-  auto doc = parse(src.code());
+  auto doc = test_document(src.code());
   auto span = src.range("span");
   auto hints = inlay_hints(*doc, {span.start, span.end}, HintMode::Eager,
                            support::never_cancelled());
@@ -239,7 +237,7 @@ TEST(InlayHints, OnlyHintsTouchingTheSpan) {
 }
 
 TEST(InlayHints, InvalidUtf8InACapturedTextFailsTheRequest) {
-  auto doc = parse("class A {\n  void f() {\n    if (x == \"\xff\") {\n    }\n  }\n}\n");
+  auto doc = test_document("class A {\n  void f() {\n    if (x == \"\xff\") {\n    }\n  }\n}\n");
   auto hints = inlay_hints(*doc, {0, static_cast<uint32_t>(doc->text.size())}, HintMode::Eager,
                            support::never_cancelled());
   ASSERT_FALSE(hints);
@@ -269,13 +267,13 @@ TEST(InlayHints, RequestModeFromResolveSupport) {
 }
 
 // Drives the two handlers the way the dispatcher does.
-struct HandlerFixture {
+struct InlayHintFixture {
   DocumentRef doc;
   ServerState state;
   support::CancelFlag cancel{false};
 
-  HandlerFixture(std::string text, json capabilities, int32_t version = 7)
-      : doc(parse(std::move(text), version)),
+  InlayHintFixture(std::string text, json capabilities, int32_t version = 7)
+      : doc(test_document(std::move(text), version)),
         state(make_server_state(json{{"capabilities", std::move(capabilities)}})) {}
 
   support::Result<json> hints(json range) {
@@ -295,7 +293,7 @@ json range(uint32_t l0, uint32_t c0, uint32_t l1, uint32_t c1) {
 }
 
 TEST(InlayHintHandlers, EagerHintsAsTheWireCarriesThem) {
-  HandlerFixture f("class A {\n  void foo(int a) {\n    a++;\n  }\n}\n", json::object());
+  InlayHintFixture f("class A {\n  void foo(int a) {\n    a++;\n  }\n}\n", json::object());
   auto got = f.hints(range(0, 0, 5, 0));
   ASSERT_TRUE(got) << got.error().message();
   json data = {{"uri", "file:///A.java"}, {"version", 7}};
@@ -318,7 +316,7 @@ TEST(InlayHintHandlers, PositionsFollowTheNegotiatedEncoding) {
   std::string code = "class A { Map<String, Integer> é𝑥 = new HashMap<>(); }";
   for (auto [encoding, character] : {std::pair{"utf-8", 52u}, {"utf-16", 49u}, {"utf-32", 48u}}) {
     SCOPED_TRACE(encoding);
-    HandlerFixture f(code, json{{"general", {{"positionEncodings", {encoding}}}}});
+    InlayHintFixture f(code, json{{"general", {{"positionEncodings", {encoding}}}}});
     auto got = f.hints(range(0, 0, 0, 200));
     ASSERT_TRUE(got) << got.error().message();
     ASSERT_EQ(got->size(), 1u);
@@ -332,7 +330,7 @@ TEST(InlayHintHandlers, PositionsFollowTheNegotiatedEncoding) {
 TEST(InlayHintHandlers, LazyClientResolvesTheSameHintInFull) {
   json caps = {{"textDocument",
                 {{"inlayHint", {{"resolveSupport", {{"properties", {"textEdits", "location"}}}}}}}}};
-  HandlerFixture f("class A {\n  void foo(int a) {\n  }\n}\n", caps);
+  InlayHintFixture f("class A {\n  void foo(int a) {\n  }\n}\n", caps);
   auto lazy = f.hints(range(0, 0, 4, 0));
   ASSERT_TRUE(lazy) << lazy.error().message();
   ASSERT_EQ(lazy->size(), 2u);
@@ -352,7 +350,7 @@ TEST(InlayHintHandlers, LazyClientResolvesTheSameHintInFull) {
 // Resolving the method's hint after an edit joined its `}` with the class's
 // answered the class's hint, one character further on.
 TEST(InlayHintHandlers, ResolveNeverAnswersAHintAtAnotherPosition) {
-  HandlerFixture f("class A {\n  void foo() {\n  }}\n", json::object());
+  InlayHintFixture f("class A {\n  void foo() {\n  }}\n", json::object());
   json data = {{"uri", "file:///A.java"}, {"version", 7}};
   auto method = f.resolve({{"position", position(2, 3)}, {"data", data}});
   ASSERT_FALSE(method);
@@ -363,7 +361,7 @@ TEST(InlayHintHandlers, ResolveNeverAnswersAHintAtAnotherPosition) {
 }
 
 TEST(InlayHintHandlers, Failures) {
-  HandlerFixture f("class A {\n  void foo() {\n  }\n}\n// \u00E9\n", json::object());
+  InlayHintFixture f("class A {\n  void foo() {\n  }\n}\n// \u00E9\n", json::object());
   json data = {{"uri", "file:///A.java"}, {"version", 7}};
   struct {
     const char* what;

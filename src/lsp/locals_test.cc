@@ -7,16 +7,13 @@
 
 #include "lsp/document.h"
 #include "support/annotated.h"
+#include "support/test_document.h"
 
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using testing::Annotated;
-
-DocumentRef parse(std::string code) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(code), 1), "test source should parse");
-}
 
 uint32_t type_for_label(std::string_view label) {
   switch (label[0]) {
@@ -81,7 +78,7 @@ TEST(Locals, UsesResolveToTheDeclarationInScope) {
   for (const char* marked : cases) {
     SCOPED_TRACE(marked);
     Annotated src(marked);
-    DocumentRef doc = parse(src.code());
+    DocumentRef doc = test_document(src.code());
     auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
     ASSERT_TRUE(table) << table.error().joined();
     for (const auto& use : src.points()) {
@@ -126,7 +123,7 @@ TEST(Locals, ScopeSpansFollowTheDeclarationKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marked);
     Annotated src(c.marked);
-    DocumentRef doc = parse(src.code());
+    DocumentRef doc = test_document(src.code());
     auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
     ASSERT_TRUE(table) << table.error().joined();
     auto defs = table->definitions(c.name);
@@ -154,7 +151,7 @@ TEST(Locals, KeepsTheDeclaredTypeNode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    DocumentRef doc = parse(c.code);
+    DocumentRef doc = test_document(c.code);
     auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
     ASSERT_TRUE(table) << table.error().joined();
     auto defs = table->definitions(c.name);
@@ -169,7 +166,7 @@ TEST(Locals, KeepsTheDeclaredTypeNode) {
 }
 
 TEST(Locals, NamesAreExactBytes) {
-  DocumentRef doc = parse("class A { void f(int größe, int Größe) { g(größe); } }");
+  DocumentRef doc = test_document("class A { void f(int größe, int Größe) { g(größe); } }");
   auto table = build_locals(doc->tree, doc->text, support::never_cancelled());
   ASSERT_TRUE(table) << table.error().joined();
   EXPECT_EQ(table->name_count(), 2u);
@@ -181,7 +178,7 @@ TEST(Locals, NamesAreExactBytes) {
 }
 
 TEST(Locals, CancelledBuildFails) {
-  DocumentRef doc = parse("class A { void f(int x) { int y = x; } }");
+  DocumentRef doc = test_document("class A { void f(int x) { int y = x; } }");
   support::CancelFlag cancel{true};
   auto table = build_locals(doc->tree, doc->text, cancel);
   ASSERT_FALSE(table);

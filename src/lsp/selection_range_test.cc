@@ -14,11 +14,10 @@
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using nlohmann::json;
 using testing::Annotated;
 using testing::MarkedSpan;
-
-DocumentRef parse(std::string text) { return testing::test_document(std::move(text)); }
 
 support::Result<json> request(const DocumentRef& doc, PositionEncoding encoding,
                               const json& positions) {
@@ -57,7 +56,7 @@ TEST(SelectionRange, ChainsAsMarked) {
   for (const char* marked : cases) {
     SCOPED_TRACE(marked);
     Annotated src(marked);
-    auto doc = parse(src.code());
+    auto doc = test_document(src.code());
     for (PositionEncoding encoding :
          {PositionEncoding::Utf8, PositionEncoding::Utf16, PositionEncoding::Utf32}) {
       SCOPED_TRACE(std::string(wire_name(encoding)));
@@ -83,7 +82,7 @@ TEST(SelectionRange, ChainsAsMarked) {
 TEST(SelectionRange, PositionsAnswerInOrderInEveryEncoding) {
   // The identifier after non-ASCII text has different characters per encoding.
   Annotated src("class A { String s = \"é😀\" + ‸a¦x; int ‸b¦y; }");
-  auto doc = parse(src.code());
+  auto doc = test_document(src.code());
   for (PositionEncoding encoding :
        {PositionEncoding::Utf8, PositionEncoding::Utf16, PositionEncoding::Utf32}) {
     SCOPED_TRACE(std::string(wire_name(encoding)));
@@ -98,7 +97,7 @@ TEST(SelectionRange, PositionsAnswerInOrderInEveryEncoding) {
 }
 
 TEST(SelectionRange, FailuresFailTheWholeRequest) {
-  auto doc = parse("class A {}\n");
+  auto doc = test_document("class A {}\n");
   auto empty = request(doc, PositionEncoding::Utf16, json::array());
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(*empty, json::array());
@@ -110,7 +109,7 @@ TEST(SelectionRange, FailuresFailTheWholeRequest) {
   EXPECT_EQ(past.error().message(), "valid offset");
 
   // A character too large to convert past a multi-byte character.
-  auto wide = parse("😀\n");
+  auto wide = test_document("😀\n");
   auto overflow = request(wide, PositionEncoding::Utf16, json::array({write_position({0, 0xFFFFFFFF})}));
   ASSERT_FALSE(overflow.has_value());
   EXPECT_EQ(overflow.error().message(), "valid position");

@@ -8,17 +8,13 @@
 #include "lsp/capabilities.h"
 #include "lsp/services.h"
 #include "support/request.h"
+#include "support/test_document.h"
 
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
 using nlohmann::json;
-
-DocumentRef parse(std::string code, int32_t version = 1) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(code), version),
-                         "test source should parse");
-}
 
 support::Result<TokenList> tokens_of(const Document& doc, PositionEncoding encoding,
                                      std::optional<support::ByteRange> span = std::nullopt) {
@@ -115,7 +111,7 @@ TEST(SemanticTokens, TypesAndModifiersFromTheQueryAndTheLocals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    DocumentRef doc = parse(c.code);
+    DocumentRef doc = test_document(c.code);
     auto tokens = tokens_of(*doc, PositionEncoding::Utf8);
     ASSERT_TRUE(tokens) << tokens.error().joined();
     EXPECT_EQ(describe(*doc, *tokens), c.tokens);
@@ -124,7 +120,7 @@ TEST(SemanticTokens, TypesAndModifiersFromTheQueryAndTheLocals) {
 
 TEST(SemanticTokens, PositionsInEachEncoding) {
   // `ö` is 2 UTF-8 bytes and 1 UTF-16 unit; `😀` is 4 bytes, 2 units, 1 code point.
-  DocumentRef doc = parse("class A {\n  String s = \"😀ö\"; int y;\n}");
+  DocumentRef doc = test_document("class A {\n  String s = \"😀ö\"; int y;\n}");
   struct Case {
     PositionEncoding encoding;
     uint32_t int_delta_start;  // from `s` over the string literal to `int`
@@ -146,7 +142,7 @@ TEST(SemanticTokens, PositionsInEachEncoding) {
 TEST(SemanticTokens, MultiLineNodesAreNotTokens) {
   // The qualified annotation name spans two lines; it gets no token of its
   // own instead of a negative length that would fail the request.
-  DocumentRef doc = parse("@java.lang\n    .SuppressWarnings(\"x\") class A {}");
+  DocumentRef doc = test_document("@java.lang\n    .SuppressWarnings(\"x\") class A {}");
   auto tokens = tokens_of(*doc, PositionEncoding::Utf16);
   ASSERT_TRUE(tokens) << tokens.error().joined();
   EXPECT_EQ(describe(*doc, *tokens),
@@ -178,7 +174,7 @@ struct Connection {
 
 TEST(SemanticTokensHandlers, FullThenDelta) {
   Connection c;
-  DocumentRef doc = parse("class A { void f(int x) { g(x); h(x); } }");
+  DocumentRef doc = test_document("class A { void f(int x) { g(x); h(x); } }");
   json first = c.full(doc);
   ASSERT_TRUE(first["resultId"].is_string());
   EXPECT_EQ(first["resultId"].get<std::string>().size(), 64u);
@@ -191,7 +187,7 @@ TEST(SemanticTokensHandlers, FullThenDelta) {
 
   // One token changes in the middle (the argument `x` of `g` becomes the
   // member `q`): one five-number edit.
-  DocumentRef changed = parse("class A { void f(int x) { g(q); h(x); } }", 2);
+  DocumentRef changed = test_document("class A { void f(int x) { g(q); h(x); } }", 2);
   json edit = c.delta(changed, first["resultId"]);
   ASSERT_EQ(edit["edits"].size(), 1u);
   const json& e = edit["edits"][0];
@@ -208,7 +204,7 @@ TEST(SemanticTokensHandlers, FullThenDelta) {
   EXPECT_EQ(edit["resultId"], c.full(changed)["resultId"]);
 
   // The last token removed: an edit at the last token deleting it.
-  DocumentRef shorter = parse("class A { void f(int x) { g(x); h(); } }", 3);
+  DocumentRef shorter = test_document("class A { void f(int x) { g(x); h(); } }", 3);
   json removed = c.delta(shorter, first["resultId"]);
   std::size_t old_numbers = first["data"].size();
   EXPECT_EQ(removed["edits"], (json::array({{{"start", old_numbers - 5},
@@ -218,12 +214,13 @@ TEST(SemanticTokensHandlers, FullThenDelta) {
 
 TEST(SemanticTokensHandlers, UnknownOrEvictedIdGetsTheFullResult) {
   Connection c;
-  DocumentRef doc = parse("class A {}");
+  DocumentRef doc = test_document("class A {}");
   json unknown = c.delta(doc, "no such id");
   EXPECT_EQ(unknown, c.full(doc));
 
   std::string old_id = c.full(doc)["resultId"];
-  for (int i = 0; i < 16; ++i) c.full(parse("class B" + std::to_string(i) + " { int f" + std::string(i, 'x') + "; }"));
+  for (int i = 0; i < 16; ++i)
+    c.full(test_document("class B" + std::to_string(i) + " { int f" + std::string(i, 'x') + "; }"));
   json evicted = c.delta(doc, old_id);
   ASSERT_TRUE(evicted.contains("data"));
   EXPECT_FALSE(evicted.contains("edits"));
@@ -232,15 +229,15 @@ TEST(SemanticTokensHandlers, UnknownOrEvictedIdGetsTheFullResult) {
 
 TEST(SemanticTokensHandlers, TwoDocumentsWithEqualTokensShareAnId) {
   Connection c;
-  json a = c.full(parse("class A { int x; }"));
-  json b = c.full(parse("class B { int y; }"));
+  json a = c.full(test_document("class A { int x; }"));
+  json b = c.full(test_document("class B { int y; }"));
   EXPECT_EQ(a["resultId"], b["resultId"]);
-  EXPECT_EQ(c.delta(parse("class A { int x; }"), b["resultId"])["edits"], json::array());
+  EXPECT_EQ(c.delta(test_document("class A { int x; }"), b["resultId"])["edits"], json::array());
 }
 
 TEST(SemanticTokensHandlers, RangeOnlyTouchingNodesNothingRemembered) {
   Connection c;
-  DocumentRef doc = parse("class A {\n  int x;\n  int y;\n  int z;\n}");
+  DocumentRef doc = test_document("class A {\n  int x;\n  int y;\n  int z;\n}");
   json params = {{"range", {{"start", {{"line", 2}, {"character", 0}}},
                             {"end", {{"line", 2}, {"character", 8}}}}}};
   auto got = c.request(handle_semantic_tokens_range, doc, params);

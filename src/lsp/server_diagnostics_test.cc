@@ -3,25 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "support/doc_url.h"
+#include "support/request.h"
 #include "support/rules.h"
+#include "support/test_document.h"
 
 namespace vorel::lsp {
 namespace {
 
+using testing::test_document;
+using testing::state_with;
 using nlohmann::json;
 
-DocumentRef parse(std::string text, int32_t version = 1) {
-  support::Parser parser;
-  return support::expect(parse_document(parser, std::move(text), version), "parse");
-}
-
 // Initialize params with `capabilities` and, when given, a client name.
-ServerState state_with(json capabilities, std::optional<std::string> client = std::nullopt) {
-  json params{{"capabilities", std::move(capabilities)}};
-  if (client) params["clientInfo"] = {{"name", *client}};
-  return make_server_state(std::move(params));
-}
-
 const json kAllFlags = {{"relatedInformation", true},
                         {"codeDescriptionSupport", true},
                         {"dataSupport", true}};
@@ -72,7 +65,7 @@ TEST(ServerDiagnosticsTest, CapabilitySetDependsOnDeliveryAndClientName) {
 }
 
 TEST(ServerDiagnosticsTest, LowercaseLongLiteralMapsFieldByField) {
-  auto doc = parse("class A {\n  long x = 10l;\n}\n");
+  auto doc = test_document("class A {\n  long x = 10l;\n}\n");
   ServerState state = state_with({{"textDocument", {{"publishDiagnostics", kAllFlags}}}});
   auto list = push_diagnostics(state, *doc, "file:///w/A.java");
   ASSERT_TRUE(list) << list.error().joined();
@@ -106,7 +99,7 @@ TEST(ServerDiagnosticsTest, LowercaseLongLiteralMapsFieldByField) {
 }
 
 TEST(ServerDiagnosticsTest, MultipleDeclarationRelatedInformationInOrder) {
-  auto doc = parse("class A { void f() { int a, b; } }");
+  auto doc = test_document("class A { void f() { int a, b; } }");
   ServerState state = state_with({{"textDocument", {{"publishDiagnostics", kAllFlags}}}});
   auto list = document_diagnostics(state, "file:///A.java", *doc, Delivery::Push,
                                    support::never_cancelled());
@@ -129,7 +122,7 @@ TEST(ServerDiagnosticsTest, MultipleDeclarationRelatedInformationInOrder) {
 }
 
 TEST(ServerDiagnosticsTest, PullMessageIsMarkdownForMarkupClients) {
-  auto doc = parse("class A { long x = 1l; }");
+  auto doc = test_document("class A { long x = 1l; }");
   ServerState state = state_with({{"textDocument", {{"diagnostic", {{"markupMessageSupport", true}}}}}});
   json params{{"textDocument", {{"uri", "file:///A.java"}}}};
   support::CancelFlag cancel{false};
@@ -146,7 +139,7 @@ TEST(ServerDiagnosticsTest, PullMessageIsMarkdownForMarkupClients) {
 TEST(ServerDiagnosticsTest, RangesFollowTheNegotiatedEncoding) {
   // "é" is two UTF-8 bytes and one UTF-16 unit; "𝄞" four bytes, two units.
   std::string text = "class A { String s = \"\u00e9\U0001D11E\"; long x = 1l; }";
-  auto doc = parse(text);
+  auto doc = test_document(text);
   for (auto [encoding, start] : {std::pair{PositionEncoding::Utf8, 40u},
                                  {PositionEncoding::Utf16, 37u},
                                  {PositionEncoding::Utf32, 36u}}) {
@@ -161,7 +154,7 @@ TEST(ServerDiagnosticsTest, RangesFollowTheNegotiatedEncoding) {
 }
 
 TEST(ServerDiagnosticsTest, DocumentPathFeedsTheFileNameRule) {
-  auto doc = parse("class Bar {}");
+  auto doc = test_document("class Bar {}");
   ServerState state = state_with(json::object());
   auto names = [&](std::string_view uri) {
     auto list = document_diagnostics(state, uri, *doc, Delivery::Push, support::never_cancelled());

@@ -15,9 +15,7 @@
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 
 #include "support/diagnostics.h"
 #include "support/diagnostics_query.h"
+#include "support/file_io.h"
 #include "support/tree_sitter_internals.h"
 #include "support/rules.h"
 
@@ -32,13 +31,6 @@ namespace vorel::support {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<fs::path> java_files(const fs::path& dir) {
   std::vector<fs::path> out;
@@ -176,7 +168,8 @@ TEST(AnchoredRunsTest, EqualWholeTreeCursorOnFixturesAndSamples) {
   files.insert(files.end(), samples.begin(), samples.end());
   Parser parser;
   MatchCounts counts{};
-  for (const fs::path& path : files) check_file(parser, path, read_file(path), &counts);
+  for (const fs::path& path : files)
+    check_file(parser, path, expect(read_file(path), "test file"), &counts);
   for (size_t q = 0; q < counts.size(); ++q)
     EXPECT_GT(counts[q], 0u) << get_query(kAnchoredQueries[q]).name();
 }
@@ -189,7 +182,7 @@ TEST(AnchoredRunsTest, EqualWholeTreeCursorOnCorpus) {
   Parser parser;
   size_t failed = 0;
   for (const fs::path& path : files) {
-    if (!check_file(parser, path, read_file(path))) ++failed;
+    if (!check_file(parser, path, expect(read_file(path), "test file"))) ++failed;
     if (failed >= 5) break;  // enough to read
   }
   EXPECT_EQ(failed, 0u);
@@ -263,7 +256,7 @@ TEST(AnchoredRunsTest, CancelledRunReturnsAPrefixOfTheCursorOrder) {
 TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
   Parser parser;
   for (const fs::path& path : java_files(fs::path(VOREL_SOURCE_DIR) / "tests/support/differential")) {
-    std::string text = read_file(path);
+    std::string text = expect(read_file(path), "test file");
     auto tree = parser.parse(text);
     ASSERT_TRUE(tree);
     struct Seen {
@@ -319,7 +312,8 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
 // The start table reads tree-sitter's internal query layout, which only the
 // pinned runtime release is known to have.
 TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
-  std::string lock = read_file(fs::path(VOREL_SOURCE_DIR) / "package-lock.json");
+  std::string lock =
+      expect(read_file(fs::path(VOREL_SOURCE_DIR) / "package-lock.json"), "test file");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(lock, m,
                                 std::regex(R"re("node_modules/tree-sitter":\s*\{\s*"version":\s*"([^"]+)")re")))

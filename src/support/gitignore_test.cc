@@ -15,7 +15,7 @@ using test::TempDir;
 // git itself is the oracle; neither may see this machine's git configuration.
 class GitOracle : public test::IsolatedHomeTest {};
 
-struct Case {
+struct IgnoreCase {
   std::string ignore;              // the .gitignore text
   std::vector<std::string> paths;  // created in the repository; "/" at the end: a directory
   std::string base = "";           // directory holding the .gitignore
@@ -71,7 +71,7 @@ Verdict ask_matcher(const Gitignore& gi, std::string path) {
 }
 
 TEST_F(GitOracle, MatcherAgreesWithGitCheckIgnore) {
-  const Case cases[] = {
+  const IgnoreCase cases[] = {
       {"foo\n", {"foo", "a/foo/", "a/foo/x", "foobar", "a/b/foo", "xfoo"}},
       {"build/\n", {"build/", "build/x", "a/build/", "a/build2/", "c/build"}},
       {"/top\na/b\n", {"top", "x/top", "a/b", "x/a/b", "a/bc"}},
@@ -108,7 +108,7 @@ TEST_F(GitOracle, MatcherAgreesWithGitCheckIgnore) {
   ASSERT_EQ(test::run_process({"git", "init", "-q", repo.path()}).status, 0);
   std::vector<std::string> repo_paths;
   for (std::size_t n = 0; n < std::size(cases); ++n) {
-    const Case& c = cases[n];
+    const IgnoreCase& c = cases[n];
     std::string prefix = "case" + std::to_string(n) + "/" + (c.base.empty() ? "" : c.base + "/");
     repo.write(prefix + ".gitignore", c.ignore);
     for (const auto& p : c.paths) {

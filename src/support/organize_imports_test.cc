@@ -25,13 +25,13 @@ std::optional<std::string> organized(const std::string& java) {
   return out;
 }
 
-struct Case {
+struct ImportsCase {
   const char* java;
   std::optional<const char*> expected;  // nothing: no edit
 };
 
-void run_cases(std::span<const Case> cases) {
-  for (const Case& c : cases) {
+void run_cases(std::span<const ImportsCase> cases) {
+  for (const ImportsCase& c : cases) {
     SCOPED_TRACE(c.java);
     auto got = organized(c.java);
     if (c.expected)
@@ -42,7 +42,7 @@ void run_cases(std::span<const Case> cases) {
 }
 
 TEST(OrganizeImportsTest, GroupsAndOrder) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"import c.C;\nimport a.A;\nimport b.B;\n", "import a.A;\nimport b.B;\nimport c.C;\n"},
       // Static before regular, one empty line between the groups.
       {"import a.A;\nimport static b.B.c;\n", "import static b.B.c;\n\nimport a.A;\n"},
@@ -84,7 +84,7 @@ TEST(OrganizeImportsTest, EditSpansTheBlock) {
 }
 
 TEST(OrganizeImportsTest, CommentsMoveWithTheirImport) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"import b.B; // tb\n// above a\nimport a.A;\n",
        "// above a\nimport a.A;\nimport b.B; // tb\n"},
       // A comment block of several lines moves whole (not only its last line).
@@ -102,7 +102,7 @@ TEST(OrganizeImportsTest, CommentsMoveWithTheirImport) {
 // A licence header or a note on the file above the first import travelled
 // with that import into the middle of the sorted block.
 TEST(OrganizeImportsTest, CommentsAboveTheFirstImportStayAboveTheBlock) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"// head\nimport b.B;\nimport a.A;\n", "// head\nimport a.A;\nimport b.B;\n"},
       {"package p;\n\n/* Licensed ...\n */\n// more\nimport c.C;\n// for b\nimport b.B;\nimport a.A;\n",
        "package p;\n\n/* Licensed ...\n */\n// more\nimport a.A;\n// for b\nimport b.B;\nimport c.C;\n"},
@@ -117,7 +117,7 @@ TEST(OrganizeImportsTest, CommentsAboveTheFirstImportStayAboveTheBlock) {
 // Names that were compared as raw text: a line break or a comment inside a
 // name decided the order.
 TEST(OrganizeImportsTest, NamesSortWithoutWhiteSpaceAndComments) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"import java.util.Set;\nimport java.util.\n    Map;\nimport java/* x */.util.List;\n",
        "import java/* x */.util.List;\nimport java.util.\n    Map;\nimport java.util.Set;\n"},
       {"import static a.B.\n    d;\nimport static a.B.c;\n",
@@ -132,7 +132,7 @@ TEST(OrganizeImportsTest, NamesSortWithoutWhiteSpaceAndComments) {
 // declarations inside the block are dropped, with the blanks before them and
 // the line they stood alone on; those outside the block stay.
 TEST(OrganizeImportsTest, StraySemicolonsInTheBlockAreDropped) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"import b.B;\n;\nimport a.A;\n", "import a.A;\nimport b.B;\n"},
       {"import b.B;;\nimport a.A; ;\n", "import a.A;\nimport b.B;\n"},
       {"import b.B; ; // b\nimport a.A;\n", "import a.A;\nimport b.B; // b\n"},
@@ -150,7 +150,7 @@ TEST(OrganizeImportsTest, StraySemicolonsInTheBlockAreDropped) {
 // Text among the imports that belongs to no import used to vanish from the
 // rewritten block; such blocks are now left as they are.
 TEST(OrganizeImportsTest, ForeignTextInBlockLeavesItAlone) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"import b.B;\nint x;\nimport a.A;\n", std::nullopt},
       {"import b.B;\nclass X {}\nimport a.A;\n", std::nullopt},
       {"import b.B;\n// c\nint x;\nimport a.A;\n", std::nullopt},
@@ -169,7 +169,7 @@ TEST(OrganizeImportsTest, ForeignTextInBlockLeavesItAlone) {
 // An import moved up from the end of a text without a final line break took
 // the next import into its trailing // comment (found by fix_fuzz).
 TEST(OrganizeImportsTest, LastLineCommentDoesNotSwallowTheNextImport) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"import c.C;\nimport b.B; // t", "import b.B; // t\nimport c.C;\n"},
       {"import c.C;\nimport b.B; // t\n// .C;\nimport b.B; //?x",
        "import b.B; // t\n// .C;\nimport b.B; //?x\nimport c.C;\n"},
@@ -180,7 +180,7 @@ TEST(OrganizeImportsTest, LastLineCommentDoesNotSwallowTheNextImport) {
 // A static import hiding its keyword behind a comment matched two groups and
 // was copied twice.
 TEST(OrganizeImportsTest, ImportMatchingTwoGroupsIsCollectedOnce) {
-  const Case cases[] = {
+  const ImportsCase cases[] = {
       {"import x.Y;\nimport /* c */ static a.B.c;\n",
        "import /* c */ static a.B.c;\n\nimport x.Y;\n"},
   };

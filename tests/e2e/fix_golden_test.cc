@@ -26,8 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtureDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules";
-const fs::path kGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/fix";
+const fs::path kFixGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/fix";
 
 bool rule_has_fix(const std::string& name) {
   auto table = support::rule_table();
@@ -55,16 +54,6 @@ std::vector<std::string> fix_cases() {
   return names;
 }
 
-// `vorel check --output-format concise` with the colour variables removed.
-test::RunResult check(std::vector<std::string> args, const std::string& cwd,
-                      const std::string& stdin_text = "") {
-  std::vector<std::string> argv{"env",        "-u", "NO_COLOR", "-u",          "CLICOLOR",
-                                "-u",         "CLICOLOR_FORCE", VOREL_BINARY, "check",
-                                "--output-format", "concise"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return test::run_process(argv, cwd, stdin_text);
-}
-
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
   for (auto pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
     s.replace(pos, from.size(), to);
@@ -76,7 +65,7 @@ class FixGoldenTest : public testing::TestWithParam<std::string> {};
 TEST_P(FixGoldenTest, FixedFileMatchesGolden) {
   const std::string rule = GetParam();
   const std::string file = class_name(rule) + ".java";
-  const std::string source = read_file(kFixtureDir / (rule + ".java"));
+  const std::string source = read_file(rule_fixture_dir() / (rule + ".java"));
   ASSERT_FALSE(source.empty()) << "no fixture for " << rule;
 
   test::TempDir dir;
@@ -84,17 +73,17 @@ TEST_P(FixGoldenTest, FixedFileMatchesGolden) {
   // Unusual mode bits, which the write-back must keep.
   ASSERT_EQ(::chmod((dir / file).c_str(), 0640), 0);
 
-  auto fixed = check({"--fix", file}, dir.path());
+  auto fixed = test::run_check({"--output-format", "concise", "--fix", file}, dir.path());
   const std::string result = read_file(dir / file);
   EXPECT_NE(result, source) << "nothing was fixed";
-  expect_golden(kGoldenDir / (rule + ".java"), result);
+  expect_golden(kFixGoldenDir / (rule + ".java"), result);
 
   struct stat st {};
   ASSERT_EQ(::stat((dir / file).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
   // What --fix reports is what a plain check finds in the fixed file.
-  auto recheck = check({file}, dir.path());
+  auto recheck = test::run_check({"--output-format", "concise", file}, dir.path());
   EXPECT_EQ(fixed.out, recheck.out);
   EXPECT_EQ(fixed.status, recheck.status);
   EXPECT_EQ(fixed.status, fixed.out.empty() ? 0 : 1);
@@ -105,7 +94,8 @@ TEST_P(FixGoldenTest, FixedFileMatchesGolden) {
 
   // Through standard input: exactly the fixed text on stdout; the findings
   // and the summary on stderr.
-  auto piped = check({"--fix", "--stdin-filename", file, "-"}, "", source);
+  auto piped = test::run_check(
+      {"--output-format", "concise", "--fix", "--stdin-filename", file, "-"}, "", source);
   EXPECT_EQ(piped.out, result);
   EXPECT_EQ(piped.status, fixed.status);
   EXPECT_EQ(without_ms(piped.err),
@@ -122,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Fixes, FixGoldenTest, testing::ValuesIn(fix_cases()),
 TEST(FixGoldenCoverageTest, EveryGoldenHasACase) {
   auto cases = fix_cases();
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kGoldenDir, ec)) {
+  for (const auto& entry : fs::directory_iterator(kFixGoldenDir, ec)) {
     SCOPED_TRACE(entry.path().string());
     EXPECT_NE(std::find(cases.begin(), cases.end(), entry.path().stem().string()), cases.end())
         << "golden without a case";
@@ -134,18 +124,18 @@ TEST(FixGoldenCoverageTest, EveryGoldenHasACase) {
 // reported.
 TEST(FixGoldenNoFixTest, NothingWrittenFindingsReported) {
   const std::string file = "WildcardImport.java";
-  const std::string source = read_file(kFixtureDir / "wildcard-import.java");
+  const std::string source = read_file(rule_fixture_dir() / "wildcard-import.java");
   ASSERT_FALSE(source.empty());
   test::TempDir dir;
   dir.write(file, source);
   struct stat before {}, after {};
   ASSERT_EQ(::stat((dir / file).c_str(), &before), 0);
 
-  auto plain = check({file}, dir.path());
+  auto plain = test::run_check({"--output-format", "concise", file}, dir.path());
   ASSERT_EQ(plain.status, 1);
   ASSERT_NE(plain.out, "");
 
-  auto fixed = check({"--fix", file}, dir.path());
+  auto fixed = test::run_check({"--output-format", "concise", "--fix", file}, dir.path());
   EXPECT_EQ(fixed.status, 1);
   EXPECT_EQ(fixed.out, plain.out);
   EXPECT_EQ(without_ms(fixed.err), without_ms(plain.err)) << "no [N fixed] without a fix";
@@ -155,7 +145,8 @@ TEST(FixGoldenNoFixTest, NothingWrittenFindingsReported) {
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
-  auto piped = check({"--fix", "--stdin-filename", file, "-"}, "", source);
+  auto piped = test::run_check(
+      {"--output-format", "concise", "--fix", "--stdin-filename", file, "-"}, "", source);
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.out, source);
   EXPECT_EQ(without_ms(piped.err),

@@ -13,6 +13,8 @@ namespace vorel::e2e {
 
 namespace fs = std::filesystem;
 
+fs::path rule_fixture_dir() { return fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules"; }
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -8,6 +8,10 @@
 
 namespace vorel::e2e {
 
+/// The rule fixtures: one Java file per rule, named after it. A function,
+/// not a global: test parameters are listed during static initialisation.
+std::filesystem::path rule_fixture_dir();
+
 std::string read_file(const std::filesystem::path& path);
 
 /// Compares `actual` with the golden file; with VOREL_UPDATE_GOLDEN=1 writes

@@ -23,16 +23,6 @@ bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
-// `vorel check` with the colour variables removed (CLICOLOR_FORCE would
-// colour output that is not a terminal).
-test::RunResult check(std::vector<std::string> args, const std::string& cwd,
-                      const std::string& stdin_text = "") {
-  std::vector<std::string> argv{"env", "-u", "NO_COLOR", "-u", "CLICOLOR", "-u", "CLICOLOR_FORCE",
-                                VOREL_BINARY, "check"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, cwd, stdin_text);
-}
-
 // --- fixes must keep what the program means ---------------------------------
 
 struct MeaningCase {
@@ -86,11 +76,11 @@ TEST_P(FixMeaningTest, FixKeepsWhatTheProgramMeans) {
   const MeaningCase& c = GetParam();
   TempDir dir;
   dir.write("C.java", c.source);
-  auto fixed = check({"--output-format", "concise", "--fix", "C.java"}, dir.path());
+  auto fixed = test::run_check({"--output-format", "concise", "--fix", "C.java"}, dir.path());
   EXPECT_EQ(read_file(dir / "C.java"), c.expected);
   EXPECT_TRUE(contains(fixed.out, c.kept)) << fixed.out;
   // What --fix reports is what a plain check of the result reports.
-  auto recheck = check({"--output-format", "concise", "C.java"}, dir.path());
+  auto recheck = test::run_check({"--output-format", "concise", "C.java"}, dir.path());
   EXPECT_EQ(fixed.out, recheck.out);
 }
 
@@ -116,7 +106,7 @@ TEST(StdinFixTest, StandardOutputCarriesExactlyTheResultingText) {
   for (const char* format : {"concise", "full"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(format) + ": " + c.input);
-      auto r = check({"--output-format", format, "--fix", "-"}, "", c.input);
+      auto r = test::run_check({"--output-format", format, "--fix", "-"}, "", c.input);
       EXPECT_EQ(r.out, c.output);
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(contains(r.err, "wildcard-import"), c.status == 1) << r.err;
@@ -144,7 +134,7 @@ TEST(ControlCharacterPathTest, EscapedInEveryFormatAndErrorLine) {
     }
   }
   // An error line names the file the same way.
-  auto missing = check({"nope\x1b]0;x\x07.java"}, dir.path());
+  auto missing = test::run_check({"nope\x1b]0;x\x07.java"}, dir.path());
   EXPECT_TRUE(contains(missing.err, "nope\\x1B]0;x\\x07.java")) << missing.err;
   EXPECT_FALSE(contains(missing.err, "\x1b")) << missing.err;
 }
@@ -157,7 +147,7 @@ TEST(GitattributesE2eTest, BadLinesWarnAndEverythingIsChecked) {
             "[abc linguist-generated\nGen\xFF.java linguist-generated\nGen*.java linguist-generated\n");
   dir.write("Main.java", "import java.util.*;\nclass Main {}\n");
   dir.write("GenCode.java", "import java.util.*;\nclass GenCode {}\n");
-  auto r = check({"--output-format", "concise", "."}, dir.path());
+  auto r = test::run_check({"--output-format", "concise", "."}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "warning: ./.gitattributes:1: ")) << r.err;
   EXPECT_TRUE(contains(r.err, "warning: ./.gitattributes:2: not valid UTF-8; line skipped")) << r.err;
@@ -172,7 +162,7 @@ TEST(WriteBackTest, OwnerAndGroupAreKept) {
   TempDir dir;
   dir.write("A.java", "class A { long x = 10l; }\n");
   ASSERT_EQ(::chown((dir / "A.java").c_str(), 65534, 65534), 0);
-  auto r = check({"--fix", "A.java"}, dir.path());
+  auto r = test::run_check({"--fix", "A.java"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir / "A.java"), "class A { long x = 10L; }\n");
   struct stat st {};
@@ -211,7 +201,7 @@ TEST(UncheckableInputTest, TooDeepAndNotUtf8AreFileErrors) {
   const std::size_t depth = 70'000;
   dir.write("Deep.java", "class Deep { int x = " + std::string(depth, '(') + "1" +
                              std::string(depth, ')') + "; long y = 1l; }\n");
-  auto deep = check({"--output-format", "concise", "Deep.java"}, dir.path());
+  auto deep = test::run_check({"--output-format", "concise", "Deep.java"}, dir.path());
   EXPECT_EQ(deep.status, 1);
   EXPECT_TRUE(contains(deep.err, "file error: Deep.java: file is nested too deeply to check\n"))
       << deep.err;
@@ -222,7 +212,7 @@ TEST(UncheckableInputTest, TooDeepAndNotUtf8AreFileErrors) {
   dir.write("L.java", "class L {\n  String s = \"caf\xe9\";\n  int x$y;\n}\n");
   for (const char* format : {"concise", "full"}) {
     SCOPED_TRACE(format);
-    auto latin = check({"--output-format", format, "L.java"}, dir.path());
+    auto latin = test::run_check({"--output-format", format, "L.java"}, dir.path());
     EXPECT_EQ(latin.status, 1);
     EXPECT_FALSE(contains(latin.err, "internal error")) << latin.err;
     EXPECT_TRUE(contains(latin.out, "dollar-identifier")) << latin.out;
@@ -230,7 +220,7 @@ TEST(UncheckableInputTest, TooDeepAndNotUtf8AreFileErrors) {
   }
   // A finding whose own text is not UTF-8 cannot be told: a plain file error.
   dir.write("M.java", "class M {\n  int x$\xe9;\n}\n");
-  auto bad = check({"--output-format", "concise", "M.java"}, dir.path());
+  auto bad = test::run_check({"--output-format", "concise", "M.java"}, dir.path());
   EXPECT_EQ(bad.status, 1);
   EXPECT_TRUE(contains(bad.err, "file error: M.java: not valid UTF-8\n")) << bad.err;
 }

@@ -14,15 +14,6 @@ namespace {
 
 using test::TempDir;
 
-// `vorel check --output-format concise` with the colour variables removed.
-test::RunResult check(std::vector<std::string> args, const std::string& cwd) {
-  std::vector<std::string> argv{"env",        "-u", "NO_COLOR", "-u",          "CLICOLOR",
-                                "-u",         "CLICOLOR_FORCE", VOREL_BINARY, "check",
-                                "--output-format", "concise"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return test::run_process(argv, cwd);
-}
-
 struct BlockCase {
   const char* name;
   const char* source;    // the file C.java
@@ -129,16 +120,16 @@ TEST_P(ImportBlockTest, FindingsFixAndFixedPoint) {
   TempDir dir;
   dir.write("C.java", c.source);
 
-  auto before = check({"C.java"}, dir.path());
+  auto before = test::run_check({"--output-format", "concise", "C.java"}, dir.path());
   EXPECT_EQ(before.out, c.findings);
 
-  auto fixed = check({"--fix", "C.java"}, dir.path());
+  auto fixed = test::run_check({"--output-format", "concise", "--fix", "C.java"}, dir.path());
   EXPECT_EQ(read_file(dir / "C.java"), c.fixed);
   EXPECT_EQ(fixed.out, c.left);
   EXPECT_NE(fixed.err.find(" fixed]"), std::string::npos) << fixed.err;
 
   // Nothing fixable survives: a second run writes nothing and counts no fix.
-  auto again = check({"--fix", "C.java"}, dir.path());
+  auto again = test::run_check({"--output-format", "concise", "--fix", "C.java"}, dir.path());
   EXPECT_EQ(read_file(dir / "C.java"), c.fixed);
   EXPECT_EQ(again.out, c.left);
   EXPECT_EQ(again.err.find(" fixed]"), std::string::npos) << again.err;

@@ -30,28 +30,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtureDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules";
-const fs::path kGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/rules";
+const fs::path kRuleGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/rules";
 
 // Fixture stems, sorted: the rule names covered.
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kFixtureDir, ec)) {
+  for (const auto& entry : fs::directory_iterator(rule_fixture_dir(), ec)) {
     if (entry.path().extension() == ".java") names.push_back(entry.path().stem().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// Runs `vorel check` on `source` through standard input. Colour variables are
-// removed from the environment so that only the pipe decides (no colour).
+// Runs `vorel check` on `source` through standard input.
 test::RunResult check_stdin(const std::string& rule, const std::string& source,
                             const std::string& format) {
-  return test::run_process({"env", "-u", "NO_COLOR", "-u", "CLICOLOR", "-u", "CLICOLOR_FORCE",
-                            VOREL_BINARY, "check", "--output-format", format,
-                            "--stdin-filename", class_name(rule) + ".java", "-"},
-                           "", source);
+  return test::run_check(
+      {"--output-format", format, "--stdin-filename", class_name(rule) + ".java", "-"}, "", source);
 }
 
 struct Header {
@@ -90,13 +86,13 @@ class RuleGoldenTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(RuleGoldenTest, FullOutputMatchesGolden) {
   const std::string rule = GetParam();
-  const std::string source = read_file(kFixtureDir / (rule + ".java"));
+  const std::string source = read_file(rule_fixture_dir() / (rule + ".java"));
   ASSERT_FALSE(source.empty());
 
   auto full = check_stdin(rule, source, "full");
   EXPECT_EQ(full.status, 1) << full.err;
   EXPECT_EQ(full.out.find('\x1b'), std::string::npos) << "colour codes on a pipe";
-  expect_golden(kGoldenDir / (rule + ".txt"), full.out);
+  expect_golden(kRuleGoldenDir / (rule + ".txt"), full.out);
 
   // The fixture exists to show its rule.
   auto found = headers(full.out);
@@ -145,7 +141,7 @@ TEST(RuleGoldenCoverageTest, FixturesCoverEveryPattern) {
   EXPECT_EQ(std::set<std::string>(fixtures.begin(), fixtures.end()), names);
 
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kGoldenDir, ec)) {
+  for (const auto& entry : fs::directory_iterator(kRuleGoldenDir, ec)) {
     SCOPED_TRACE(entry.path().string());
     EXPECT_EQ(entry.path().extension(), ".txt");
     EXPECT_TRUE(names.count(entry.path().stem().string())) << "golden without a rule";
@@ -156,7 +152,7 @@ TEST(RuleGoldenCoverageTest, FixturesCoverEveryPattern) {
   support::Parser parser;
   for (const auto& rule : fixtures) {
     SCOPED_TRACE(rule);
-    std::string source = read_file(kFixtureDir / (rule + ".java"));
+    std::string source = read_file(rule_fixture_dir() / (rule + ".java"));
     auto tree = parser.parse(source);
     ASSERT_TRUE(tree) << tree.error().message();
     std::string file = class_name(rule) + ".java";

@@ -88,4 +88,12 @@ RunResult run_vorel(const std::vector<std::string>& args, const std::string& cwd
   return run_process(argv, cwd, stdin_text);
 }
 
+RunResult run_check(const std::vector<std::string>& args, const std::string& cwd,
+                    const std::string& stdin_text) {
+  std::vector<std::string> argv{"env", "-u", "NO_COLOR", "-u", "CLICOLOR", "-u", "CLICOLOR_FORCE",
+                                VOREL_BINARY, "check"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, cwd, stdin_text);
+}
+
 }  // namespace vorel::test

@@ -25,4 +25,10 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& c
 RunResult run_vorel(const std::vector<std::string>& args, const std::string& cwd = "",
                     const std::string& stdin_text = "");
 
+/// Runs `vorel check` with `args`, the colour variables removed from the
+/// environment so that only the pipe decides (CLICOLOR_FORCE would colour
+/// output that is not a terminal).
+RunResult run_check(const std::vector<std::string>& args, const std::string& cwd = "",
+                    const std::string& stdin_text = "");
+
 }  // namespace vorel::test

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -22,6 +21,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "support/file_io.h"
 #include "support/syntax.h"
 
 extern "C" const TSLanguage* tree_sitter_java(void);
@@ -248,13 +248,6 @@ void compare(LanguageParser& published, LanguageParser& ours, const std::string&
   }
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::vector<fs::path> java_files(const fs::path& root) {
   std::vector<fs::path> out;
   std::error_code ec;
@@ -271,7 +264,7 @@ Tally compare_files(const std::vector<fs::path>& files) {
   std::mt19937 random(25);
   Tally tally;
   for (const fs::path& path : files) {
-    std::string text = read_file(path);
+    std::string text = expect(read_file(path), "test file");
     compare(published, ours, path.string(), text, false, tally);
     int copy = 0;
     for (const std::string& damaged : damaged_copies(text, random))

@@ -3,12 +3,24 @@
 // file:///w/A.java (the document given).
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "lsp/request.h"
 #include "lsp/server_state.h"
 
 namespace vorel::testing {
+
+/// The server's state after an initialize that announced `capabilities`, and
+/// the client's name when given.
+inline lsp::ServerState state_with(nlohmann::json capabilities,
+                                   std::optional<std::string> client = std::nullopt) {
+  nlohmann::json params{{"capabilities", std::move(capabilities)}};
+  if (client) params["clientInfo"] = {{"name", *client}};
+  return lsp::make_server_state(std::move(params));
+}
 
 /// A handler's answer written as text, read back as a value for comparing.
 inline support::Result<nlohmann::json> as_json(support::Result<lsp::RawJson> answer) {
@@ -21,7 +33,7 @@ inline support::Result<nlohmann::json> as_json(support::Result<lsp::RawJson> ans
 inline support::Result<nlohmann::json> call_handler(
     lsp::RequestHandler handler, const lsp::DocumentRef& doc, lsp::PositionEncoding encoding,
     nlohmann::json params, nlohmann::json capabilities = nlohmann::json::object()) {
-  lsp::ServerState state = lsp::make_server_state({{"capabilities", std::move(capabilities)}});
+  lsp::ServerState state = state_with(std::move(capabilities));
   state.encoding = encoding;
   params["textDocument"] = {{"uri", "file:///w/A.java"}};
   return handler(
@@ -31,7 +43,7 @@ inline support::Result<nlohmann::json> call_handler(
 inline support::Result<nlohmann::json> call_handler(
     lsp::RawRequestHandler handler, const lsp::DocumentRef& doc, lsp::PositionEncoding encoding,
     nlohmann::json params, nlohmann::json capabilities = nlohmann::json::object()) {
-  lsp::ServerState state = lsp::make_server_state({{"capabilities", std::move(capabilities)}});
+  lsp::ServerState state = state_with(std::move(capabilities));
   state.encoding = encoding;
   params["textDocument"] = {{"uri", "file:///w/A.java"}};
   return as_json(
