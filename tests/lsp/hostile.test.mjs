@@ -156,7 +156,10 @@ function largeJava(methods) {
     body.push(`  static int m${i}(int a, String s) { int x = a + ${i}; s.length(); return x * FIELD; }`);
   return `class Large {\n  static final int FIELD = 3;\n${body.join('\n')}\n}\n`;
 }
-const large = largeJava(20000);
+// Large enough that its requests are still running when the session ends;
+// the sanitizer passes, where the server runs several times slower, set a
+// smaller LARGE_METHODS.
+const large = largeJava(Number(process.env.LARGE_METHODS ?? 20000));
 const tokens = (server) => server.request('textDocument/semanticTokens/full', { textDocument: { uri } });
 
 // Jobs still running at `shutdown` were never answered, and the workers could
