@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config ccache lld git zip dpkg-dev file
+packages=(cmake g++ make ninja-build pkg-config ccache lld git zip dpkg-dev file
   libcli11-dev nlohmann-json3-dev libpcre2-dev libicu-dev libzip-dev libexpected-dev
   libgtest-dev libgmock-dev libbenchmark-dev librust-blake3-dev)
 missing=()

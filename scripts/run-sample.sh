@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
-cmake -S . -B build >/dev/null
+./scripts/configure.sh build
 cmake --build build -j "$(nproc)" --target vorel
 ./build/vorel check examples "$@"

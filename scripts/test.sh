@@ -57,7 +57,7 @@ timed() {
 ./scripts/check-layers.sh
 
 ./scripts/deps.sh
-cmake -S . -B "$build" "${flags[@]}" >/dev/null
+./scripts/configure.sh "$build" "${flags[@]}"
 timed cmake --build "$build" -j "$(nproc)" --target vorel "${cxx_tests[@]}"
 [ "$build_only" -eq 0 ] || exit 0
 
