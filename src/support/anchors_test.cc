@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/diagnostics.h"
 #include "support/diagnostics_query.h"
 #include "support/file_io.h"
@@ -161,8 +162,9 @@ bool check_file(Parser& parser, const fs::path& path, const std::string& text,
 
 TEST(AnchoredRunsTest, EqualWholeTreeCursorOnFixturesAndSamples) {
   std::vector<fs::path> files =
-      java_files(fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules");
-  std::vector<fs::path> samples = java_files(fs::path(VOREL_SOURCE_DIR) / "tests/support/differential");
+      java_files(fs::path(test::source_dir()) / "tests/e2e/fixtures/rules");
+  std::vector<fs::path> samples =
+      java_files(fs::path(test::source_dir()) / "tests/support/differential");
   ASSERT_GE(samples.size(), 5u);
   ASSERT_GE(files.size(), 40u);
   files.insert(files.end(), samples.begin(), samples.end());
@@ -255,7 +257,8 @@ TEST(AnchoredRunsTest, CancelledRunReturnsAPrefixOfTheCursorOrder) {
 // nodes included, and only the kinds asked for unless told to hand over all.
 TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
   Parser parser;
-  for (const fs::path& path : java_files(fs::path(VOREL_SOURCE_DIR) / "tests/support/differential")) {
+  const fs::path samples = fs::path(test::source_dir()) / "tests/support/differential";
+  for (const fs::path& path : java_files(samples)) {
     std::string text = expect(read_file(path), "test file");
     auto tree = parser.parse(text);
     ASSERT_TRUE(tree);
@@ -313,7 +316,7 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
 // pinned runtime release is known to have.
 TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
   std::string lock =
-      expect(read_file(fs::path(VOREL_SOURCE_DIR) / "package-lock.json"), "test file");
+      expect(read_file(fs::path(test::source_dir()) / "package-lock.json"), "test file");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(lock, m,
                                 std::regex(R"re("node_modules/tree-sitter":\s*\{\s*"version":\s*"([^"]+)")re")))

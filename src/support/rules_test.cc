@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/queries.h"
 
 namespace vorel::support {
@@ -108,7 +109,7 @@ TEST(RulesTest, NamesAreHyphenatedLowerCase) {
 
 // Reports link each rule name to its section of docs/rules.md.
 TEST(RulesTest, EveryRuleIsDocumented) {
-  std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/docs/rules.md");
+  std::ifstream in(std::string(test::source_dir()) + "/docs/rules.md");
   ASSERT_TRUE(in.good());
   std::set<std::string> headings;
   for (std::string line; std::getline(in, line);)

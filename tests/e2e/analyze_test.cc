@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_vorel.h"
+#include "support/build_paths.h"
 
 namespace vorel::test {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(AnalyzeTest, UnreadableDirectoryIsAFileErrorAndTheScanGoesOn) {
   tree_.write("locked/B.java", "package b;\n");
   fs::permissions(tree_.path(), fs::perms::all);  // reachable for the unprivileged user below
   fs::permissions(tree_ / "locked", fs::perms::none);
-  std::vector<std::string> argv{VOREL_BINARY, "analyze", "."};
+  std::vector<std::string> argv{test::vorel_binary(), "analyze", "."};
   // root reads every directory: drop to an unprivileged user for the run.
   if (geteuid() == 0)
     argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
@@ -103,7 +104,7 @@ TEST_F(AnalyzeTest, SpecialFilesNeitherBlockNorExhaustTheScan) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   argv.insert(argv.end(), {"prlimit", "--as=2147483648"});
 #endif
-  argv.insert(argv.end(), {VOREL_BINARY, "analyze", "Fifo.java", "Zero.java", "big"});
+  argv.insert(argv.end(), {test::vorel_binary(), "analyze", "Fifo.java", "Zero.java", "big"});
   auto r = run_process(argv, tree_.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\n  \"names\": {\n    \"big.Big\": \"big/Big.java\"\n  }\n}");
@@ -111,8 +112,8 @@ TEST_F(AnalyzeTest, SpecialFilesNeitherBlockNorExhaustTheScan) {
                            "internal error: Zero.java not a regular file\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
 
-  auto device = run_process({"timeout", "60", VOREL_BINARY, "check", "--output-format", "concise",
-                             "Zero.java"},
+  auto device = run_process({"timeout", "60", test::vorel_binary(), "check", "--output-format",
+                             "concise", "Zero.java"},
                             tree_.path());
   EXPECT_EQ(device.status, 1);
   EXPECT_NE(device.err.find("file error: Zero.java: not a regular file\n"), std::string::npos)
@@ -133,8 +134,8 @@ TEST_F(AnalyzeTest, SpecialFilesNeitherBlockNorExhaustTheScan) {
       ::usleep(10'000);
     }
   });
-  auto pipe = run_process({"timeout", "60", VOREL_BINARY, "check", "--output-format", "concise",
-                           "Fifo.java"},
+  auto pipe = run_process({"timeout", "60", test::vorel_binary(), "check", "--output-format",
+                           "concise", "Fifo.java"},
                           tree_.path());
   writer.join();
   EXPECT_EQ(pipe.status, 1);
@@ -158,7 +159,7 @@ TEST_F(AnalyzeTest, JarTruncatedWhileReadIsNoCrash) {
       "(cd c && zip -q -r ../big.jar .) && n=1 && while [ $n -lt 10 ]; do "
       "cp big.jar t.jar; (\"$0\" analyze t.jar >/dev/null 2>&1; echo $? >> statuses) & "
       "sleep 0.0$n; truncate -s 4096 t.jar; wait; n=$((n+1)); done; cat statuses";
-  auto r = run_process({"sh", "-c", script, VOREL_BINARY}, tree_.path());
+  auto r = run_process({"sh", "-c", script, test::vorel_binary()}, tree_.path());
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream statuses(r.out);
   int runs = 0;

@@ -9,6 +9,7 @@
 
 #include "e2e/golden.h"
 #include "e2e/run_vorel.h"
+#include "support/build_paths.h"
 
 namespace vorel::e2e {
 namespace {
@@ -118,7 +119,7 @@ TEST(CheckE2eTest, UnreadableFileAmongGoodOnes) {
   ::chmod((dir.path() + "/B.java").c_str(), 0);
   ::chmod(dir.path().c_str(), 0755);
   // Root reads every file, so drop to an unprivileged user when we are root.
-  std::vector<std::string> argv = {VOREL_BINARY, "check", "."};
+  std::vector<std::string> argv = {test::vorel_binary(), "check", "."};
   if (::geteuid() == 0)
     argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   auto r = run_process(argv, dir.path());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/run_vorel.h"
+#include "support/build_paths.h"
 
 namespace vorel::e2e {
 namespace {
@@ -39,7 +40,7 @@ TEST(CommandLineE2eTest, UsageErrorsExitTwoOnStandardError) {
 
 // The version is written once, as the CMake project's version.
 std::string project_version() {
-  std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/CMakeLists.txt");
+  std::ifstream in(std::string(test::source_dir()) + "/CMakeLists.txt");
   std::stringstream text;
   text << in.rdbuf();
   std::smatch m;

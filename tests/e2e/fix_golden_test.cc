@@ -19,6 +19,7 @@
 
 #include "e2e/golden.h"
 #include "e2e/run_vorel.h"
+#include "support/build_paths.h"
 #include "support/rules.h"
 
 namespace vorel::e2e {
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/fix";
+const fs::path kFixGoldenDir = fs::path(test::source_dir()) / "tests/e2e/golden/fix";
 
 bool rule_has_fix(const std::string& name) {
   auto table = support::rule_table();

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
+
 namespace vorel::e2e {
 
 namespace fs = std::filesystem;
 
-fs::path rule_fixture_dir() { return fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules"; }
+fs::path rule_fixture_dir() { return fs::path(test::source_dir()) / "tests/e2e/fixtures/rules"; }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 
 #include "e2e/golden.h"
 #include "e2e/run_vorel.h"
+#include "support/build_paths.h"
 
 namespace vorel::e2e {
 namespace {
@@ -126,7 +127,7 @@ TEST(ControlCharacterPathTest, EscapedInEveryFormatAndErrorLine) {
       SCOPED_TRACE(std::string(format) + (colour ? " coloured" : ""));
       std::vector<std::string> argv{"env", "-u", "NO_COLOR", "-u", "CLICOLOR"};
       argv.push_back(colour ? "CLICOLOR_FORCE=1" : "-uCLICOLOR_FORCE");
-      argv.insert(argv.end(), {VOREL_BINARY, "check", "--output-format", format, "."});
+      argv.insert(argv.end(), {test::vorel_binary(), "check", "--output-format", format, "."});
       auto r = run_process(argv, dir.path());
       EXPECT_TRUE(contains(r.out, "A\\x1B]0;pwned\\x07.java")) << r.out;
       EXPECT_FALSE(contains(r.out, "]0;pwned\x07")) << r.out;
@@ -178,8 +179,8 @@ TEST(WriteBackTest, UnwritableDirectoryReportsTheErrorAndTheFindings) {
   ::chmod((dir.path() + "/ro").c_str(), 0555);
   ::chmod(dir.path().c_str(), 0755);
   // Root writes anywhere, so drop to an unprivileged user when we are root.
-  std::vector<std::string> argv = {VOREL_BINARY, "check", "--output-format", "concise", "--fix",
-                                   "ro/A.java"};
+  std::vector<std::string> argv = {test::vorel_binary(), "check", "--output-format", "concise",
+                                   "--fix", "ro/A.java"};
   if (::geteuid() == 0)
     argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   auto r = run_process(argv, dir.path());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/run_vorel.h"
+#include "support/build_paths.h"
 
 namespace vorel::e2e {
 namespace {
@@ -36,7 +37,7 @@ const char* kExpectedFindings =
 
 TEST(Java25CheckE2eTest, ProbeFilesHaveNoSyntaxErrors) {
   auto result = test::run_vorel({"check", "--output-format", "concise", "."},
-                                VOREL_SOURCE_DIR "/tests/e2e/fixtures/java25");
+                                std::string(test::source_dir()) + "/tests/e2e/fixtures/java25");
   EXPECT_EQ(result.out.find("syntax-"), std::string::npos) << result.out;
   // Files are reported in the order their workers finish.
   EXPECT_EQ(sorted_lines(result.out), sorted_lines(kExpectedFindings)) << result.out;

@@ -22,6 +22,7 @@
 
 #include "e2e/golden.h"
 #include "e2e/run_vorel.h"
+#include "support/build_paths.h"
 #include "support/diagnostics.h"
 #include "support/rules.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRuleGoldenDir = fs::path(VOREL_SOURCE_DIR) / "tests/e2e/golden/rules";
+const fs::path kRuleGoldenDir = fs::path(test::source_dir()) / "tests/e2e/golden/rules";
 
 // Fixture stems, sorted: the rule names covered.
 std::vector<std::string> fixture_names() {

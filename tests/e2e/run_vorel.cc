@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/build_paths.h"
+
 namespace vorel::test {
 
 
@@ -83,7 +85,7 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& c
 
 RunResult run_vorel(const std::vector<std::string>& args, const std::string& cwd,
                     const std::string& stdin_text) {
-  std::vector<std::string> argv{VOREL_BINARY};
+  std::vector<std::string> argv{test::vorel_binary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, cwd, stdin_text);
 }
@@ -91,7 +93,7 @@ RunResult run_vorel(const std::vector<std::string>& args, const std::string& cwd
 RunResult run_check(const std::vector<std::string>& args, const std::string& cwd,
                     const std::string& stdin_text) {
   std::vector<std::string> argv{"env", "-u", "NO_COLOR", "-u", "CLICOLOR", "-u", "CLICOLOR_FORCE",
-                                VOREL_BINARY, "check"};
+                                test::vorel_binary(), "check"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, cwd, stdin_text);
 }

@@ -21,6 +21,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "support/build_paths.h"
 #include "support/file_io.h"
 #include "support/syntax.h"
 
@@ -285,8 +286,9 @@ std::string report(const Tally& tally) {
 
 TEST(GrammarDifferentialTest, SameTreesAsPublishedParserOnSamples) {
   std::vector<fs::path> files =
-      java_files(fs::path(VOREL_SOURCE_DIR) / "tests/support/differential");
-  std::vector<fs::path> rules = java_files(fs::path(VOREL_SOURCE_DIR) / "tests/e2e/fixtures/rules");
+      java_files(fs::path(test::source_dir()) / "tests/support/differential");
+  std::vector<fs::path> rules =
+      java_files(fs::path(test::source_dir()) / "tests/e2e/fixtures/rules");
   files.insert(files.end(), rules.begin(), rules.end());
   ASSERT_GE(files.size(), 45u);
   Tally tally = compare_files(files);

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "e2e/golden.h"
+#include "support/build_paths.h"
 #include "support/fix_properties.h"
 
 namespace vorel::test {
 namespace {
 
 TEST(FuzzRegressionsTest, EveryKeptInputKeepsTheFixProperties) {
-  const auto dir = std::filesystem::path(VOREL_SOURCE_DIR) / "tests/fuzz-regressions";
+  const auto dir = std::filesystem::path(test::source_dir()) / "tests/fuzz-regressions";
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::string text = e2e::read_file(entry.path());

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "e2e/golden.h"
+#include "support/build_paths.h"
 #include "support/server_replay.h"
 
 namespace vorel::test {
 namespace {
 
 TEST(ServerFuzzRegressions, EveryKeptInputAnswersEachRequestOnce) {
-  const auto dir = std::filesystem::path(VOREL_SOURCE_DIR) / "tests/fuzz-regressions-server";
+  const auto dir = std::filesystem::path(test::source_dir()) / "tests/fuzz-regressions-server";
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());
