@@ -1,6 +1,7 @@
 #include "cli/server_command.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,9 +46,20 @@ support::Result<int> accept_one(uint16_t port) {
   return connection;
 }
 
+// Each request on a large file builds and frees buffers of megabytes (match
+// lists, the answer's text). With glibc's defaults those came from freshly
+// mapped or trimmed pages every time: page faults cost a fifth of a
+// semantic-tokens request on a 10,000-line file. Freed memory now stays for
+// reuse; peak use does not change.
+void keep_freed_memory() {
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 support::Result<> run_server(const ServerCommand& command) {
+  keep_freed_memory();
   // A client that goes away must end writes with an error, not the process.
   std::signal(SIGPIPE, SIG_IGN);
   int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
