@@ -37,9 +37,8 @@ const HighlightQuery& highlight_query() {
     q.query = &query;
     q.kinds = support::decode_patterns<HighlightProperties>(
         query, kHighlightFields, [&](uint32_t pattern, const HighlightProperties& p) {
-          support::required_property(query, pattern, "highlight.kind", p.kind);
-          return *support::property_value<HighlightKind>(query, pattern, "highlight.kind", p.kind,
-                                                         kHighlightKinds);
+          return support::required_value<HighlightKind>(query, pattern, "highlight.kind", p.kind,
+                                                        kHighlightKinds);
         });
     q.range = query.capture_id("range");
     q.reference = query.capture_id("reference");

@@ -54,9 +54,8 @@ const SymbolsQuery& symbols_query() {
     q.query = &query;
     q.kinds = support::decode_patterns<SymbolProperties>(
         query, kSymbolFields, [&](uint32_t pattern, const SymbolProperties& p) {
-          support::required_property(query, pattern, "symbol.kind", p.kind);
-          return *support::property_value<SymbolKind>(query, pattern, "symbol.kind", p.kind,
-                                                      kSymbolKinds);
+          return support::required_value<SymbolKind>(query, pattern, "symbol.kind", p.kind,
+                                                     kSymbolKinds);
         });
     q.range = query.capture_id("range");
     q.selection = query.capture_id("selection");

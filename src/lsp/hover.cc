@@ -45,8 +45,7 @@ constexpr support::PropertyName<HoverKind> kHoverKinds[] = {
 
 HoverPattern decode_pattern(const support::Query& query, uint32_t pattern, HoverProperties p) {
   HoverPattern out;
-  support::required_property(query, pattern, "hover.kind", p.kind);
-  out.kind = *support::property_value<HoverKind>(query, pattern, "hover.kind", p.kind, kHoverKinds);
+  out.kind = support::required_value<HoverKind>(query, pattern, "hover.kind", p.kind, kHoverKinds);
 
   bool spec = out.kind == HoverKind::Spec;
   if (spec != (p.summary && p.description && p.reference))

@@ -41,9 +41,8 @@ constexpr support::PropertyName<uint32_t> kLocalTypes[] = {
 constexpr support::PropertyName<bool> kBooleans[] = {{"true", true}, {"false", false}};
 
 LocalPattern decode_pattern(const Query& query, uint32_t pattern, const LocalProperties& p) {
-  support::required_property(query, pattern, "local.type", p.type);
   return LocalPattern{
-      *support::property_value<uint32_t>(query, pattern, "local.type", p.type, kLocalTypes),
+      support::required_value<uint32_t>(query, pattern, "local.type", p.type, kLocalTypes),
       support::property_value<bool>(query, pattern, "local.start.inclusive", p.start_inclusive,
                                     kBooleans)
           .value_or(true),

@@ -50,9 +50,8 @@ constexpr auto kModifierNumbers = numbered(kTokenModifiers);
 
 TokenPattern decode_pattern(const Query& query, uint32_t pattern, const TokenProperties& p) {
   TokenPattern out;
-  support::required_property(query, pattern, "token.type", p.type);
-  out.type = *support::property_value<uint32_t>(query, pattern, "token.type", p.type,
-                                                kTypeNumbers);
+  out.type = support::required_value<uint32_t>(query, pattern, "token.type", p.type,
+                                               kTypeNumbers);
   for (const auto& [key, value] : {std::pair{"token.modifier", &p.modifier},
                                    std::pair{"token.modifier2", &p.modifier2}})
     if (auto bit = support::property_value<uint32_t>(query, pattern, key, *value,

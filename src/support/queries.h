@@ -115,7 +115,8 @@ struct PropertyField {
 ///   ... table[match.pattern].kind ...
 ///
 /// decode_patterns() turns each record into the feature's own row in the
-/// same pass, with property_value(), property_flag() and required_property()
+/// same pass, with property_value(), required_value(), property_flag() and
+/// required_property()
 /// for the usual checks.
 template <class T>
 T decode_pattern_properties(const Query& query, uint32_t pattern,
@@ -181,6 +182,14 @@ std::optional<V> property_value(const Query& query, uint32_t pattern, std::strin
   for (const PropertyName<V>& n : names)
     if (n.name == *value) return n.value;
   bad_properties(query, pattern, "unknown value of " + std::string(key) + ": " + *value);
+}
+
+/// property_value() of a required property: aborts when it is unset.
+template <class V>
+V required_value(const Query& query, uint32_t pattern, std::string_view key,
+                 const std::optional<std::string>& value, std::span<const PropertyName<V>> names) {
+  required_property(query, pattern, key, value);
+  return *property_value<V>(query, pattern, key, value, names);
 }
 
 /// The process-wide compiled query, built on first use (thread-safe).
