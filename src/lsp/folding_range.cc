@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "lsp/json_text.h"
+#include "support/anchors.h"
 
 namespace vorel::lsp {
 
@@ -51,12 +52,17 @@ support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
                                                   const support::CancelFlag& cancel) {
   const FoldingQuery& q = folding_query();
   support::Tree tree = doc.tree.copy();
-  support::QueryRun run(*q.query, tree.root(), doc.text, {.cancel = &cancel});
+  // Anchored: the folds are few (bodies, comments, imports), and a cursor
+  // walking every node cost more than the parse of a dense file.
+  support::MatchList matches =
+      support::run_anchored(support::QueryId::FoldingRange, tree, doc.text, {.cancel = &cancel});
   std::vector<Fold> out;
-  while (auto m = run.next_match()) {
+  out.reserve(matches.size());
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const support::Match m = matches.match(i);
     const TSQueryCapture* first = nullptr;
     const TSQueryCapture* last = nullptr;
-    for (const TSQueryCapture& c : m->captures) {
+    for (const TSQueryCapture& c : m.captures) {
       if (c.index != q.range) continue;
       if (first == nullptr) first = &c;
       last = &c;
@@ -64,7 +70,7 @@ support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
     if (first == nullptr) return support::fail("should have range capture");
     support::SourceRange start = support::node_range(first->node);
     support::SourceRange end = support::node_range(last->node);
-    const FoldPattern& pattern = q.patterns[m->pattern];
+    const FoldPattern& pattern = q.patterns[m.pattern];
     out.push_back({{start.start_byte, end.end_byte, start.start_point, end.end_point},
                    pattern.kind,
                    pattern.next_line});

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_set>
 
 #include "support/tree_sitter_internals.h"
 
@@ -32,14 +34,15 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
     VorelPatternStart s = vorel_query_start(raw, i);
     // A run limited to one node sees neither its siblings nor its parent, so
     // it can only begin patterns that need neither.
-    VOREL_ASSERT(s.rooted && s.plain,
+    VOREL_ASSERT((s.rooted || s.sibling_run) && s.plain,
                  "query patterns should each begin at one node with no condition on its place");
     Start start;
     start.pattern = static_cast<uint16_t>(s.pattern);
     start.symbol = s.symbol;
     start.named_only = s.named_only;
     start.missing_only = s.missing_only;
-    start.single_node = s.single_node;
+    start.single_node = s.single_node && !s.sibling_run;
+    start.sibling_run = s.sibling_run;
     for (uint16_t id : s.captures) {
       if (id == VOREL_NO_CAPTURE) break;
       start.captures[start.capture_count++] = id;
@@ -91,26 +94,32 @@ const StartTable& start_table(QueryId id) {
 //
 // A run on one anchor keeps that order among its own matches. So the matches
 // of all runs are sorted by (pre-order index of the completing node, depth of
-// the anchor), stably, keeping each run's own order. Matches of two anchors
-// that are not nested never interleave, since one anchor's matches complete
-// inside its subtree.
+// the anchor, pattern index), stably, keeping each run's own order. Matches
+// of two anchors that are not nested never interleave, since one anchor's
+// matches complete inside its subtree.
 //
-// The rule leaves out one case of the cursor: a match it holds back while a
-// longer match of the same pattern may still grow (quantified nodes whose
-// captures contain each other) is delivered on leaving the anchor's parent,
-// not on entering a node. No pattern of the rule query gives the cursor that
-// choice; the differential test over the rule fixtures and a corpus pins the
-// order, and a pattern that did would show there.
+// A match the cursor holds back while a longer one of the same pattern may
+// still grow (its last capture is a repeated node, as in a run of comments)
+// completes when the walk leaves that last node: it counts as completing at
+// the next node of the walk, before that node's own matches at the same depth
+// and pattern order, and at the end of the tree when no node follows.
+//
+// A pattern that begins with a run of siblings (`(line_comment)+`) has no one
+// node to anchor on: the cursor runs on the run's parent, starting patterns
+// one level down, and only the runs are kept from it. The differential test
+// over the fixtures and a corpus pins all of this for every anchored query.
 class AnchoredRunner {
  public:
   AnchoredRunner(const Query& query, const StartTable& starts, const Tree& tree,
                  std::string_view source, std::span<const uint8_t> live, const RunOptions& options)
-      : starts_(starts),
+      : query_(query),
+        starts_(starts),
         tree_(tree.get()),
         root_(tree.root()),
         live_(live),
         cancel_(options.cancel == &never_cancelled() ? nullptr : options.cancel),
         run_(query, root_, source, with_anchored_start(options)) {
+    if (classify_sibling_runs()) siblings_.emplace(query, root_, source, with_sibling_start(options));
     VOREL_ASSERT(live.size() == starts.pattern_count(), "one live flag per pattern");
     VOREL_ASSERT(!options.range, "anchored runs cover the whole tree");
     classify();
@@ -123,6 +132,11 @@ class AnchoredRunner {
 
   MatchList run() {
     walk();
+    // Runs that end with the tree come out at its end; a cancelled walk
+    // stopped before the cursor would have delivered them.
+    if (!cancelled())
+      for (const Growing& g : growing_) found_[g.index].finish_order = UINT32_MAX - 1;
+    growing_.clear();
     return ordered();
   }
 
@@ -135,12 +149,18 @@ class AnchoredRunner {
     uint32_t count;
     uint32_t depth;  // of the anchor
     uint32_t finish_order = UINT32_MAX;
+    bool held = false;  // a run that could grow: delivered once it cannot
     const void* finish_id;
     uint32_t finish_start;
   };
 
   static RunOptions with_anchored_start(RunOptions options) {
     options.max_start_depth = 0;
+    return options;
+  }
+  // A run of siblings begins one level below the parent the cursor runs on.
+  static RunOptions with_sibling_start(RunOptions options) {
+    options.max_start_depth = 1;
     return options;
   }
 
@@ -153,7 +173,8 @@ class AnchoredRunner {
     for (uint32_t slot = 0; slot < starts_.slot_count(); ++slot) {
       TSSymbol symbol = slot == starts_.slot_count() - 1 ? kErrorSymbol : static_cast<TSSymbol>(slot);
       for (const StartTable::Start& s : starts_.at(symbol))
-        if (live(s)) kinds_[slot] = std::max<uint8_t>(kinds_[slot], s.single_node ? kDirect : kCursor);
+        if (live(s) && !s.sibling_run)
+          kinds_[slot] = std::max<uint8_t>(kinds_[slot], s.single_node ? kDirect : kCursor);
     }
     bool has_missing = ts_node_has_error(root_);
     for (const StartTable::Start& s : starts_.any_kind()) {
@@ -166,23 +187,59 @@ class AnchoredRunner {
     }
   }
 
+  // Which node kinds can begin a live run of siblings, and which patterns
+  // are such runs; false when the query has none.
+  bool classify_sibling_runs() {
+    sibling_slots_.assign(starts_.slot_count(), 0);
+    sibling_patterns_.assign(starts_.pattern_count(), 0);
+    bool any = false;
+    for (uint32_t slot = 0; slot < starts_.slot_count(); ++slot) {
+      TSSymbol symbol = slot == starts_.slot_count() - 1 ? kErrorSymbol : static_cast<TSSymbol>(slot);
+      for (const StartTable::Start& s : starts_.at(symbol)) {
+        if (!s.sibling_run || !live(s)) continue;
+        sibling_slots_[slot] = 1;
+        sibling_patterns_[s.pattern] = 1;
+        any = true;
+      }
+    }
+    for (const StartTable::Start& s : starts_.any_kind())
+      VOREL_ASSERT(!s.sibling_run, "a run of siblings should begin at a node of one kind");
+    return any;
+  }
+
   void walk() {
     std::vector<uint8_t> wanted(kinds_.size());
-    for (size_t slot = 0; slot < kinds_.size(); ++slot) wanted[slot] = kinds_[slot] != kNone;
+    for (size_t slot = 0; slot < kinds_.size(); ++slot)
+      wanted[slot] = kinds_[slot] != kNone || sibling_slots_[slot] != 0;
     watch_all_ = any_node_ != kNone;
     VorelWalkFilter filter{wanted.data(), starts_.slot_count() - 1, missing_node_ != kNone,
                            &watch_all_, kCancelCheckInterval};
     vorel_walk(tree_, &filter, &AnchoredRunner::on_node, this);
   }
 
-  static bool on_node(void* self, TSNode node, uint32_t depth, uint32_t order) {
-    return static_cast<AnchoredRunner*>(self)->on_node(node, depth, order);
+  static bool on_node(void* self, TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
+    return static_cast<AnchoredRunner*>(self)->on_node(node, parent, depth, order);
   }
 
-  bool on_node(TSNode node, uint32_t depth, uint32_t order) {
+  bool on_node(TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
     if ((order & (kCancelCheckInterval - 1)) == 0 && cancelled()) return false;
-    if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, order);
+    if (!growing_.empty()) release(depth, order);
+    if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, depth, order);
+    if (siblings_ && sibling_slots_[starts_.slot_of(ts_node_symbol(node))] &&
+        !ts_node_is_null(parent) && sibling_parents_.insert(parent.id).second)
+      run_siblings(node, parent, depth, order);
     return visit(node, depth, order);
+  }
+
+  // The runs of siblings under `parent`, found when the walk reaches the
+  // first child that can begin one (`first`): the cursor runs on the parent
+  // and starts patterns at its children, and only the runs are kept (the
+  // other patterns there have anchors of their own). A run completes at its
+  // last node, which is `first` or a later sibling.
+  void run_siblings(TSNode first, TSNode parent, uint32_t depth, uint32_t order) {
+    siblings_->restart(parent);
+    while (auto m = siblings_->next_match())
+      if (sibling_patterns_[m->pattern]) record(m->pattern, m->captures, first, depth, order);
   }
 
   bool cancelled() const {
@@ -250,8 +307,9 @@ class AnchoredRunner {
     TSNode finish = captures.empty() ? anchor : captures.back().node;
     f.finish_id = finish.id;
     f.finish_start = ts_node_start_byte(finish);
+    f.held = !captures.empty() && quantified(pattern, captures.back().index);
     if (ts_node_eq(finish, anchor)) {
-      f.finish_order = order;
+      complete(static_cast<uint32_t>(found_.size()), f, depth, order);
     } else {
       pending_.push_back(static_cast<uint32_t>(found_.size()));
       pending_start_ = std::min(pending_start_, f.finish_start);
@@ -261,13 +319,46 @@ class AnchoredRunner {
   }
 
   // Gives the pre-order index to the pending matches that complete at `node`.
-  void resolve(TSNode node, uint32_t order) {
+  // The cursor holds a match back while a longer one of the same pattern may
+  // still grow: one whose last capture is a repeated node (a run of
+  // comments). Such a match comes out when the walk leaves that node, before
+  // the matches of the next node.
+  bool quantified(uint16_t pattern, uint32_t capture) const {
+    TSQuantifier q = ts_query_capture_quantifier_for_id(query_.raw(), pattern, capture);
+    return q == TSQuantifierOneOrMore || q == TSQuantifierZeroOrMore;
+  }
+
+  // `f` (found_[index], or about to be) completes at the node being visited.
+  void complete(uint32_t index, Found& f, uint32_t depth, uint32_t order) {
+    if (!f.held) {
+      f.finish_order = order;
+      return;
+    }
+    growing_.push_back({index, depth});
+    watch_all_ = true;
+  }
+
+  // Delivers the held matches whose last node the walk has left: the node at
+  // `depth` is no descendant of a node at the same depth or deeper.
+  void release(uint32_t depth, uint32_t order) {
+    size_t kept = 0;
+    for (const Growing& g : growing_) {
+      if (depth <= g.depth)
+        found_[g.index].finish_order = order;
+      else
+        growing_[kept++] = g;
+    }
+    growing_.resize(kept);
+    watch_all_ = any_node_ != kNone || !pending_.empty() || !growing_.empty();
+  }
+
+  void resolve(TSNode node, uint32_t depth, uint32_t order) {
     uint32_t next_start = UINT32_MAX;
     size_t kept = 0;
     for (uint32_t index : pending_) {
       Found& f = found_[index];
       if (f.finish_id == node.id) {
-        f.finish_order = order;
+        complete(index, f, depth, order);
       } else {
         pending_[kept++] = index;
         next_start = std::min(next_start, f.finish_start);
@@ -275,7 +366,7 @@ class AnchoredRunner {
     }
     pending_.resize(kept);
     pending_start_ = next_start;
-    watch_all_ = any_node_ != kNone || !pending_.empty();
+    watch_all_ = any_node_ != kNone || !pending_.empty() || !growing_.empty();
   }
 
   MatchList ordered() {
@@ -290,7 +381,8 @@ class AnchoredRunner {
       const Found& x = found_[a];
       const Found& y = found_[b];
       if (x.finish_order != y.finish_order) return x.finish_order < y.finish_order;
-      return x.depth < y.depth;
+      if (x.depth != y.depth) return x.depth < y.depth;
+      return x.pattern < y.pattern;
     });
     MatchList out;
     out.entries_.reserve(index.size());
@@ -303,6 +395,7 @@ class AnchoredRunner {
     return out;
   }
 
+  const Query& query_;
   const StartTable& starts_;
   const TSTree* tree_;
   TSNode root_;
@@ -315,6 +408,15 @@ class AnchoredRunner {
   std::vector<Found> found_;
   std::vector<TSQueryCapture> captures_;
   std::vector<uint32_t> pending_;  // into found_
+  struct Growing {
+    uint32_t index;  // into found_
+    uint32_t depth;  // of its last node
+  };
+  std::vector<Growing> growing_;  // held matches whose last node the walk is in
+  std::vector<uint8_t> sibling_slots_;     // by slot: begins a live run of siblings
+  std::vector<uint8_t> sibling_patterns_;  // by pattern: a run of siblings
+  std::optional<QueryRun> siblings_;       // only for queries with runs of siblings
+  std::unordered_set<const void*> sibling_parents_;  // parents whose runs are recorded
   uint32_t pending_start_ = UINT32_MAX;
   bool watch_all_ = false;  // the walk hands over every node, not only anchors
 };

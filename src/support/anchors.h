@@ -35,13 +35,15 @@ class StartTable {
     bool named_only = false;   // with symbol 0: named nodes only
     bool missing_only = false;  // only nodes the parser inserted
     bool single_node = false;  // the whole pattern is this node
+    bool sibling_run = false;  // begins a run of siblings: matched from the parent
     std::array<uint16_t, 3> captures{};
     uint8_t capture_count = 0;
   };
 
   /// Reads the pattern beginnings of `query`. A pattern that does not begin
-  /// at one node without conditions on its siblings or parent cannot be run
-  /// anchored; such a query is a fatal invariant failure.
+  /// at one node or at a run of siblings, without conditions on its place
+  /// among its siblings or its parent, cannot be run anchored; such a query
+  /// is a fatal invariant failure.
   explicit StartTable(const Query& query);
 
   /// Beginnings at nodes of kind `symbol` (the ERROR kind included), by

@@ -45,7 +45,8 @@ std::vector<fs::path> java_files(const fs::path& dir) {
 
 // Every query the server and the checker run anchored.
 constexpr QueryId kAnchoredQueries[] = {QueryId::Diagnostics, QueryId::Locals,
-                                        QueryId::DocumentSymbols, QueryId::SemanticTokens};
+                                        QueryId::DocumentSymbols, QueryId::SemanticTokens,
+                                        QueryId::FoldingRange};
 
 // The oracle: one cursor over the whole tree.
 MatchList whole_tree_matches(TSNode root, std::string_view source, const RunOptions& options,
@@ -216,6 +217,36 @@ TEST(AnchoredRunsTest, NestedAnchorsKeepCursorOrder) {
   EXPECT_LT(order.rfind("uppercase-local"), order.rfind("unicode-identifier"));
 }
 
+// Runs of siblings (imports, `///` lines, a file's leading comments) are
+// matched from their parent and come out when the run can no longer grow:
+// after the matches at its last node, before those at the next one, by
+// depth and pattern index there. Each case is a file of its own.
+TEST(AnchoredRunsTest, RunsOfSiblingsKeepCursorOrder) {
+  const char* const kCases[] = {
+      // Leading comments ending in a doc comment, then the package alone.
+      "/*\n * License\n */\n/**\n * Package doc\n */\npackage p;\n",
+      // An import run followed by the class's doc comment.
+      "import a.B;\nimport a.C;\n/**\n * Doc\n */\nclass T {}\n",
+      // A `///` run followed by a doc comment, inside a class; a run of
+      // `//` lines in a block around a nested block with its own run.
+      "class T {\n  /// Section\n  /// more\n  /**\n   * Doc\n   */\n  void m() {\n"
+      "    // a\n    // b\n    {\n      // c\n    }\n    // d\n  }\n}\n",
+      // Two runs split by a block comment, the second ending with the file.
+      "class T {}\n/// one\n/// two\n/* split */\n/// three\n",
+  };
+  Parser parser;
+  for (const char* text : kCases) {
+    auto tree = parser.parse(text);
+    ASSERT_TRUE(tree);
+    MatchList want = whole_tree_matches(tree->root(), text, {}, QueryId::FoldingRange);
+    MatchList got = run_anchored(QueryId::FoldingRange, *tree, text, {});
+    EXPECT_GT(want.size(), 1u) << text;
+    EXPECT_EQ(describe(got, text, QueryId::FoldingRange),
+              describe(want, text, QueryId::FoldingRange))
+        << text;
+  }
+}
+
 TEST(AnchoredRunsTest, CancelledRunReturnsAPrefixOfTheCursorOrder) {
   std::string text = "class T {\n";
   for (int i = 0; i < 20000; ++i) text += "  int F" + std::to_string(i) + " = 1l;\n";
@@ -253,7 +284,7 @@ TEST(AnchoredRunsTest, CancelledRunReturnsAPrefixOfTheCursorOrder) {
 }
 
 // The walk over tree-sitter's internals against the public tree cursor:
-// same nodes (ids), depths and pre-order indices, hidden nodes and aliased
+// same nodes (ids), parents, depths and pre-order indices, hidden nodes and aliased
 // nodes included, and only the kinds asked for unless told to hand over all.
 TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
   Parser parser;
@@ -264,6 +295,7 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
     ASSERT_TRUE(tree);
     struct Seen {
       const void* id;
+      const void* parent;  // the visible parent's id, null for the root
       uint32_t depth, order;
       TSSymbol symbol;
       bool operator==(const Seen&) const = default;
@@ -271,10 +303,13 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
     std::vector<Seen> want;
     TSTreeCursor cursor = ts_tree_cursor_new(tree->root());
     uint32_t depth = 0, order = 0;
+    std::vector<const void*> ancestors;  // ids, the root first
     for (bool done = false; !done;) {
       TSNode node = ts_tree_cursor_current_node(&cursor);
-      want.push_back({node.id, depth, order++, ts_node_symbol(node)});
+      want.push_back({node.id, ancestors.empty() ? nullptr : ancestors.back(), depth, order++,
+                      ts_node_symbol(node)});
       if (ts_tree_cursor_goto_first_child(&cursor)) {
+        ancestors.push_back(node.id);
         ++depth;
         continue;
       }
@@ -283,6 +318,7 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
           done = true;
           break;
         }
+        ancestors.pop_back();
         --depth;
       }
     }
@@ -293,8 +329,9 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
       std::vector<Seen> seen;
       VorelWalkFilter filter{kinds.data(), symbols, false, &all, 1u << 30};
       vorel_walk(tree->get(), &filter,
-                 [](void* out, TSNode node, uint32_t d, uint32_t o) {
-                   static_cast<std::vector<Seen>*>(out)->push_back({node.id, d, o, ts_node_symbol(node)});
+                 [](void* out, TSNode node, TSNode parent, uint32_t d, uint32_t o) {
+                   static_cast<std::vector<Seen>*>(out)->push_back(
+                       {node.id, parent.id, d, o, ts_node_symbol(node)});
                    return true;
                  },
                  &seen);

@@ -37,6 +37,7 @@ VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index) {
   start.named_only = step->is_named;
   start.missing_only = step->is_missing;
   start.rooted = entry->is_rooted && step->depth == 0;
+  start.sibling_run = !entry->is_rooted && step->depth == 0;
   start.plain = !step->field && !step->supertype_symbol && !step->is_last_child &&
                 !step->negated_field_list_id;
   start.single_node = pattern_is_single_node(query, entry->pattern_index);
@@ -47,6 +48,7 @@ VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index) {
 // One parent whose children are being walked.
 typedef struct {
   Subtree parent;
+  TSNode visible_parent;  // the node handed out as the children's parent
   const TSSymbol *aliases;
   Length position;  // of the next child
   uint32_t child_index;
@@ -62,12 +64,14 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
   const TSLanguage *language = tree->language;
   uint32_t tick_mask = filter->tick - 1;
   uint32_t order = 0;
-  if (!visit(payload, ts_tree_root_node(tree), 0, order++)) return;
+  TSNode root = ts_tree_root_node(tree);
+  if (!visit(payload, root, (TSNode){0}, 0, order++)) return;
   if (ts_subtree_child_count(tree->root) == 0) return;
 
   Array(WalkFrame) stack = array_new();
   array_push(&stack, ((WalkFrame){
                          .parent = tree->root,
+                         .visible_parent = root,
                          .aliases = ts_language_alias_sequence(language, tree->root.ptr->production_id),
                          .position = ts_subtree_padding(tree->root),
                          .depth = 1,
@@ -94,19 +98,23 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
     uint32_t depth = frame->depth;
 
     bool visible = alias || ts_subtree_visible(*child);
+    TSNode visible_parent = frame->visible_parent;  // `frame` moves when the stack grows
     if (visible) {
       TSSymbol symbol = alias ? alias : ts_subtree_symbol(*child);
       uint32_t slot = symbol == ts_builtin_sym_error ? filter->symbol_count
                                                      : language->public_symbol_map[symbol];
       if (filter->kinds[slot] || *filter->all || (order & tick_mask) == 0 ||
           (filter->missing && ts_subtree_missing(*child))) {
-        if (!visit(payload, ts_node_new(tree, child, position, alias), depth, order)) break;
+        if (!visit(payload, ts_node_new(tree, child, position, alias), visible_parent, depth, order))
+          break;
       }
       order++;
     }
     if (ts_subtree_child_count(*child) > 0) {
       array_push(&stack, ((WalkFrame){
                              .parent = *child,
+                             .visible_parent = visible ? ts_node_new(tree, child, position, alias)
+                                                       : visible_parent,
                              .aliases = ts_language_alias_sequence(language, child->ptr->production_id),
                              .position = position,
                              .depth = visible ? depth + 1 : depth,

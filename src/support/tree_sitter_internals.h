@@ -34,6 +34,9 @@ typedef struct {
   /// The step is the single root of the pattern (not one of several
   /// top-level siblings, not a child found below a skipped wildcard parent).
   bool rooted;
+  /// The pattern begins with one of several top-level siblings (a repetition
+  /// such as `(line_comment)+`): it can only be matched from its parent.
+  bool sibling_run;
   /// The step puts no condition on the node's place among its siblings or
   /// its parent: no field, supertype, last-child anchor or negated field.
   bool plain;
@@ -52,10 +55,11 @@ uint32_t vorel_query_start_count(const TSQuery *query);
 /// then pattern index).
 VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index);
 
-/// Called by vorel_walk for a visible node: its nesting depth among visible
-/// nodes (the root is 0) and its pre-order index among them. Returns false
-/// to end the walk.
-typedef bool (*VorelVisit)(void *payload, TSNode node, uint32_t depth, uint32_t order);
+/// Called by vorel_walk for a visible node: its visible parent (a null node
+/// for the root), its nesting depth among visible nodes (the root is 0) and
+/// its pre-order index among them. Returns false to end the walk.
+typedef bool (*VorelVisit)(void *payload, TSNode node, TSNode parent, uint32_t depth,
+                           uint32_t order);
 
 /// Which nodes vorel_walk hands to its visitor.
 typedef struct {
