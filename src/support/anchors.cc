@@ -29,6 +29,7 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
   const TSQuery* raw = query.raw();
   uint32_t slots = ts_language_symbol_count(java_language()) + 1;  // the last one for ERROR
   std::vector<std::vector<Start>> by_slot(slots);
+  keys_.resize(slots);
   uint32_t count = vorel_query_start_count(raw);
   for (uint32_t i = 0; i < count; ++i) {
     VorelPatternStart s = vorel_query_start(raw, i);
@@ -46,6 +47,17 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
     for (uint16_t id : s.captures) {
       if (id == VOREL_NO_CAPTURE) break;
       start.captures[start.capture_count++] = id;
+    }
+    // A one-node pattern that requires its node's text to be one of a few
+    // strings can be ruled out by looking the text up once.
+    std::optional<std::span<const std::string>> texts;
+    if (start.single_node && s.symbol != 0)
+      for (uint8_t c = 0; c < start.capture_count && !texts; ++c)
+        texts = query.required_texts(start.pattern, start.captures[c]);
+    if (texts) {
+      start.keyed = true;
+      uint32_t slot = s.symbol == kErrorSymbol ? slots - 1 : s.symbol;
+      keys_[slot].insert(texts->begin(), texts->end());
     }
     if (s.symbol == 0) {
       any_kind_.push_back(start);
@@ -113,6 +125,7 @@ class AnchoredRunner {
   AnchoredRunner(const Query& query, const StartTable& starts, const Tree& tree,
                  std::string_view source, std::span<const uint8_t> live, const RunOptions& options)
       : query_(query),
+        source_(source),
         starts_(starts),
         tree_(tree.get()),
         root_(tree.root()),
@@ -273,11 +286,16 @@ class AnchoredRunner {
     std::span<const StartTable::Start> any = starts_.any_kind();
     size_t i = 0, k = 0;
     bool named = false, named_known = false;
+    int8_t key = -1;  // whether the node's text is a key of its kind; -1 before the lookup
     while (i < own.size() || k < any.size()) {
       const StartTable::Start* s;
       if (k == any.size() || (i < own.size() && own[i].pattern < any[k].pattern)) {
         s = &own[i++];
         if (s->missing_only && !ts_node_is_missing(node)) continue;
+        if (s->keyed) {
+          if (key < 0) key = starts_.is_key(symbol, node_text(node, source_)) ? 1 : 0;
+          if (key == 0) continue;
+        }
       } else {
         s = &any[k++];
         if (s->missing_only ? !missing : !wildcards) continue;
@@ -396,6 +414,7 @@ class AnchoredRunner {
   }
 
   const Query& query_;
+  std::string_view source_;
   const StartTable& starts_;
   const TSTree* tree_;
   TSNode root_;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <tree_sitter/api.h>
@@ -36,6 +37,7 @@ class StartTable {
     bool missing_only = false;  // only nodes the parser inserted
     bool single_node = false;  // the whole pattern is this node
     bool sibling_run = false;  // begins a run of siblings: matched from the parent
+    bool keyed = false;        // single node matching only some texts (`key_of`)
     std::array<uint16_t, 3> captures{};
     uint8_t capture_count = 0;
   };
@@ -60,10 +62,20 @@ class StartTable {
   }
   uint32_t pattern_count() const { return pattern_count_; }
 
+  /// Whether `text` is one of the texts a keyed one-node pattern beginning
+  /// at `symbol` requires: a node whose text is none of them matches none of
+  /// those patterns, and its many short nodes (escape sequences in a table of
+  /// strings) cost one lookup instead of a test per pattern.
+  bool is_key(TSSymbol symbol, std::string_view text) const {
+    const auto& keys = keys_[slot_of(symbol)];
+    return keys.find(text) != keys.end();
+  }
+
  private:
   std::vector<Start> starts_;   // grouped by slot, each group by pattern index
   std::vector<uint32_t> first_;  // slot -> first index in starts_; one extra at the end
   std::vector<Start> any_kind_;
+  std::vector<std::unordered_set<std::string_view>> keys_;  // by slot; into the query
   uint32_t pattern_count_ = 0;
 };
 

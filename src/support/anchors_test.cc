@@ -387,6 +387,20 @@ TEST(AnchoredRunsTest, StartTableFollowsTheQuery) {
   ASSERT_EQ(table.any_kind().size(), 1u);
   EXPECT_TRUE(table.any_kind()[0].missing_only);
   EXPECT_EQ(table.any_kind()[0].pattern, 1u);
+  // Escape rules accept a few texts each: any other escape is ruled out by
+  // one lookup.
+  bool keyed = false;
+  for (const auto& s : table.at(symbol("escape_sequence"))) keyed = keyed || s.keyed;
+  EXPECT_TRUE(keyed);
+  EXPECT_TRUE(table.is_key(symbol("escape_sequence"), "\\012"));
+  EXPECT_FALSE(table.is_key(symbol("escape_sequence"), "\\u0080"));
+  // A run of siblings at the top of a pattern begins at its first node.
+  const StartTable& folds = start_table(QueryId::FoldingRange);
+  for (const char* kind : {"import_declaration", "line_comment"}) {
+    bool run = false;
+    for (const auto& s : folds.at(symbol(kind))) run = run || s.sibling_run;
+    EXPECT_TRUE(run) << kind;
+  }
 
   // Every pattern begins somewhere, and one-node patterns are told apart.
   std::vector<int> seen(query.pattern_count(), 0);

@@ -265,6 +265,16 @@ std::span<const TextPredicate> Query::text_predicates(uint32_t pattern) const {
   return text_[pattern];
 }
 
+std::optional<std::span<const std::string>> Query::required_texts(uint32_t pattern,
+                                                                  uint32_t capture) const {
+  for (const TextPredicate& p : text_[pattern]) {
+    bool positive = p.kind == TextPredicateKind::AnyOf ||
+                    (p.kind == TextPredicateKind::Eq && !p.other_capture);
+    if (positive && p.capture == capture) return std::span<const std::string>(p.strings);
+  }
+  return std::nullopt;
+}
+
 const Query& get_query(QueryId id) {
   static std::array<std::once_flag, kQueryCount> once;
   static std::array<std::unique_ptr<const Query>, kQueryCount> queries;

@@ -79,6 +79,11 @@ class Query {
     return custom_[pattern];
   }
   std::span<const TextPredicate> text_predicates(uint32_t pattern) const;
+  /// The texts one of which every node captured as `capture` must have for
+  /// `pattern` to match (its first `#eq?` with a string or `#any-of?` on that
+  /// capture); none when the pattern puts no such condition on it.
+  std::optional<std::span<const std::string>> required_texts(uint32_t pattern,
+                                                            uint32_t capture) const;
 
  private:
   void decode_predicates(uint32_t pattern);
