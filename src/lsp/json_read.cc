@@ -223,7 +223,7 @@ std::vector<LongStringValue> find_long_string_values(std::string_view body,
   std::vector<LongStringValue> found;
   std::size_t ordinal = 0;
   std::size_t i = 0;
-  while (true) {
+  while (i < body.size()) {
     const void* quote = std::memchr(body.data() + i, '"', body.size() - i);
     if (quote == nullptr) return found;
     std::size_t open = static_cast<std::size_t>(static_cast<const char*>(quote) - body.data());
@@ -238,6 +238,7 @@ std::vector<LongStringValue> find_long_string_values(std::string_view body,
     if (close - open - 1 >= long_string) found.push_back({ordinal, open + 1, close});
     ++ordinal;
   }
+  return found;
 }
 
 // The library's DOM builder, except that the string values the scan found
