@@ -19,8 +19,8 @@ namespace {
 // x86-64 processor) and 8 at a time elsewhere. In the 8-byte tests each
 // test sets the high bit of the bytes it matches; a borrow can only mark a
 // byte above a true match, so the lowest marked byte is always a true one.
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kByteOnes = 0x0101010101010101u;
+constexpr std::uint64_t kByteHighBits = 0x8080808080808080u;
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 std::uint64_t load_word(const char* p) {
@@ -30,11 +30,11 @@ std::uint64_t load_word(const char* p) {
 }
 
 std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
-  std::uint64_t v = w ^ (kOnes * c);
-  return (v - kOnes) & ~v & kHighBits;
+  std::uint64_t v = w ^ (kByteOnes * c);
+  return (v - kByteOnes) & ~v & kByteHighBits;
 }
 
-std::uint64_t bytes_below_space(std::uint64_t w) { return (w - kOnes * 0x20) & ~w & kHighBits; }
+std::uint64_t bytes_below_space(std::uint64_t w) { return (w - kByteOnes * 0x20) & ~w & kByteHighBits; }
 
 // The first byte at or after `i` that is a quote or a backslash, or the size.
 std::size_t find_quote_or_backslash(std::string_view s, std::size_t i) {
@@ -78,7 +78,7 @@ std::size_t find_special_byte(std::string_view s, std::size_t i) {
     for (; i + 8 <= s.size(); i += 8) {
       std::uint64_t w = load_word(s.data() + i);
       if (std::uint64_t m = bytes_equal(w, '"') | bytes_equal(w, '\\') | bytes_below_space(w) |
-                            (w & kHighBits))
+                            (w & kByteHighBits))
         return i + static_cast<std::size_t>(std::countr_zero(m) / 8);
     }
   }
@@ -130,7 +130,7 @@ char* put_utf8(char* out, std::uint32_t cp) {
 // The length of the well-formed UTF-8 sequence at s[i] (a lead byte of
 // 0x80 or more), or 0. The same table as the library's lexer: no overlong
 // forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   auto byte = [&](std::size_t k) -> unsigned {
     return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
   };
@@ -164,7 +164,7 @@ std::optional<std::string> decode_json_string(std::string_view raw) {
     if (j == raw.size()) break;
     auto c = static_cast<unsigned char>(raw[j]);
     if (c >= 0x80) {
-      std::size_t n = utf8_length(raw, j);
+      std::size_t n = utf8_sequence_length(raw, j);
       if (n == 0) return std::nullopt;
       std::memcpy(out, raw.data() + j, n);
       out += n;
