@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lsp/json_read.h"
 #include "lsp/json_writer.h"
 #include "support/file_io.h"
 
@@ -84,14 +85,10 @@ FrameParse parse_frame(std::string_view buffer, std::size_t max_body) {
 
 bool nests_deeper_than(std::string_view body, std::size_t limit) {
   std::size_t depth = 0;
-  bool in_string = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     char c = body[i];
-    if (in_string) {
-      if (c == '\\') ++i;  // the escaped byte cannot end the string
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
+    if (c == '"') {
+      i = json_string_end(body, i);  // a document's text is skipped eight bytes at a time
     } else if (c == '[' || c == '{') {
       if (++depth > limit) return true;
     } else if ((c == ']' || c == '}') && depth > 0) {
@@ -111,7 +108,7 @@ std::variant<Message, Response> decode_checked(std::string_view body) {
   // not only syntax errors: each refusal is a parse error for the client.
   nlohmann::json value;
   try {
-    value = nlohmann::json::parse(body);
+    value = read_json(body);
   } catch (const nlohmann::json::exception& e) {
     return make_error(std::nullopt, error_code::kParseError, std::string("parse error: ") + e.what());
   }
