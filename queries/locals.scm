@@ -10,45 +10,41 @@
 ;                        constructor body (flow scoping of pattern bindings)
 
 ; 0: a local variable directly in a constructor body
-(constructor_body
+((constructor_body
   (local_variable_declaration
     type: (_) @type
     declarator: (variable_declarator
-      name: (identifier) @definition)) @start
-  "}" @end
+      name: (identifier) @definition)) @start) @end
   (#set! local.type "variable")
   (#set! local.start.inclusive "false"))
 
 ; 1: a local variable directly in a block
-(block
+((block
   (local_variable_declaration
     type: (_) @type
     declarator: (variable_declarator
-      name: (identifier) @definition)) @start
-  "}" @end
+      name: (identifier) @definition)) @start) @end
   (#set! local.type "variable")
   (#set! local.start.inclusive "false"))
 
 ; 2: a local variable in a group of an old-style switch: it stays in scope in
 ; the groups that follow, as control falls through
-(switch_block
+((switch_block
   (switch_block_statement_group
     (local_variable_declaration
       type: (_) @type
       declarator: (variable_declarator
-        name: (identifier) @definition)) @start)
-  "}" @end
+        name: (identifier) @definition)) @start)) @end
   (#set! local.type "variable")
   (#set! local.start.inclusive "false"))
 
 ; 3: the variables of a for loop's initialiser: visible in the condition, the
 ; update and the body
-(for_statement
+((for_statement
   init: (local_variable_declaration
     type: (_) @type
     declarator: (variable_declarator
-      name: (identifier) @definition)) @start
-  body: (_) @end
+      name: (identifier) @definition)) @start) @end
   (#set! local.type "variable")
   (#set! local.start.inclusive "false"))
 
@@ -104,22 +100,27 @@
         (identifier) @definition @start .)))) @end
   (#set! local.type "variable"))
 
+; The parameter patterns below end their scope with the declaration (its body
+; is its last child) and begin it after the parameter list: a pattern that
+; went on to match the body would keep one partial match per parameter alive
+; until the body, which the query cursor compares pairwise at every node.
+
 ; 9: lambda parameters: one bare name, typed parameters, or inferred names
-(lambda_expression
+((lambda_expression
   parameters: [
-    (identifier) @definition
+    (identifier) @definition @start
     (formal_parameters
       (formal_parameter
         type: (_) @type
-        name: (identifier) @definition))
+        name: (identifier) @definition)) @start
     (inferred_parameters
-      (identifier) @definition)
-  ]
-  body: (_) @start @end
-  (#set! local.type "parameter"))
+      (identifier) @definition) @start
+  ]) @end
+  (#set! local.type "parameter")
+  (#set! local.start.inclusive "false"))
 
 ; 10: constructor parameters, including a trailing varargs parameter
-(constructor_declaration
+((constructor_declaration
   parameters: (formal_parameters
     [
       (formal_parameter
@@ -130,21 +131,21 @@
          (scoped_type_identifier) (generic_type) (array_type)] @type
         (variable_declarator
           name: (identifier) @definition))
-    ])
-  body: (constructor_body) @start @end
-  (#set! local.type "parameter"))
+    ]) @start) @end
+  (#set! local.type "parameter")
+  (#set! local.start.inclusive "false"))
 
 ; 11: record components: fields of the record, but named in its header
-(record_declaration
+((record_declaration
   parameters: (formal_parameters
     (formal_parameter
       type: (_) @type
-      name: (identifier) @definition))
-  body: (class_body) @start @end
-  (#set! local.type "property"))
+      name: (identifier) @definition)) @start) @end
+  (#set! local.type "property")
+  (#set! local.start.inclusive "false"))
 
-; 12: parameters of a method with a body
-(method_declaration
+; 12: method parameters (those of an abstract method have no uses to find)
+((method_declaration
   parameters: (formal_parameters
     [
       (formal_parameter
@@ -155,9 +156,9 @@
          (scoped_type_identifier) (generic_type) (array_type)] @type
         (variable_declarator
           name: (identifier) @definition))
-    ])
-  body: (block) @start @end
-  (#set! local.type "parameter"))
+    ]) @start) @end
+  (#set! local.type "parameter")
+  (#set! local.start.inclusive "false"))
 
 ; 13: a catch parameter
 (catch_clause

@@ -72,8 +72,12 @@ TEST(Locals, UsesResolveToTheDeclarationInScope) {
       "record R<⟦t¦K⟧>(‸t¦K key) {}",
       "class A { <⟦t¦U⟧> ‸t¦U id(‸t¦U u) { return u; } ‸-¦U other; }",
       "class A { <⟦t¦W⟧> A(‸t¦W w) {} }",
-      // an abstract method's parameters declare nothing
+      // an abstract method's parameters are in scope nowhere else
       "abstract class A { abstract void f(int q); void g() { ‸-¦q = 1; } }",
+      // a for loop with an empty body still declares its variables
+      "class A { void f() { for (int ⟦v¦i⟧ = 0; ‸v¦i < 9; ‸v¦i++); g(‸-¦i); } }",
+      // a local of a method in an anonymous class shadows the enclosing one
+      "class A { void f() { int ⟦v¦x⟧ = 1; r(new R() { void run() { int ⟦v2¦x⟧ = 2; g(‸v2¦x); } }); g(‸v¦x); } }",
   };
   for (const char* marked : cases) {
     SCOPED_TRACE(marked);
