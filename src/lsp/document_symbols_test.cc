@@ -223,6 +223,20 @@ TEST(DocumentSymbols, FlatResultWithContainerNamesAndTags) {
   }
 }
 
+// The query cursor keeps a bounded number of partial matches; a repetition
+// over a thousand parameters is one of them, so the signature stays whole.
+TEST(DocumentSymbols, AThousandParametersKeepTheWholeSignature) {
+  constexpr int kParameters = 1000;
+  std::string code = "class T {\n  void m(";
+  std::string signature = "m(";
+  for (int i = 0; i < kParameters; ++i) {
+    code += (i > 0 ? ", int p" : "int p") + std::to_string(i);
+    signature += i > 0 ? ",int" : "int";
+  }
+  code += ") {}\n}\n";
+  EXPECT_EQ(outline_text(code), "Class T\n  Method " + signature + ") : void\n");
+}
+
 TEST(DocumentSymbols, EmptyDocumentIsAnEmptyArray) {
   auto doc = test_document("");
   json params = {{"textDocument", {{"uri", "file:///w/E.java"}}}};

@@ -321,6 +321,19 @@ std::optional<TSNode> first_capture(const TSQueryMatch& m, uint32_t id) {
 
 }  // namespace
 
+namespace {
+
+// How many partial matches a cursor keeps at once. A pattern that captures a
+// child and then matches a later sibling keeps one partial match per such
+// child until the sibling comes, and the cursor compares the partial matches
+// of a pattern pairwise at every node: semantic tokens of a try statement
+// with 8,000 resources ran for minutes. Past the limit the cursor drops the
+// partial match that began earliest, so only such hostile input loses
+// matches; the JDK's sources never need more than 128 at once.
+constexpr uint32_t kMatchLimit = 256;
+
+}  // namespace
+
 QueryRun::QueryRun(const Query& query, TSNode root, std::string_view source, RunOptions options)
     : query_(query),
       source_(source),
@@ -328,6 +341,7 @@ QueryRun::QueryRun(const Query& query, TSNode root, std::string_view source, Run
       cursor_(ts_query_cursor_new()),
       scratch_(std::make_unique<Scratch>()) {
   if (options_.cancel == &never_cancelled()) options_.cancel = nullptr;
+  ts_query_cursor_set_match_limit(cursor_, kMatchLimit);
   if (options_.range) ts_query_cursor_set_byte_range(cursor_, options_.range->start, options_.range->end);
   if (options_.max_start_depth) ts_query_cursor_set_max_start_depth(cursor_, *options_.max_start_depth);
   if (options_.cancel != nullptr) {
