@@ -260,7 +260,7 @@ support::Result<> read_loop(int fd, const support::Sender<Message>& incoming,
 
 Transport Transport::start(int in_fd, int out_fd, std::size_t backlog_bound) {
   Transport t;
-  auto [in_tx, in_rx] = support::make_channel<Message>();
+  auto [in_tx, in_rx] = support::make_channel<Message>(kMaxQueuedIncoming);
   auto [out_tx, out_rx] = support::make_channel<Outgoing>();
   auto [frame_tx, frame_rx] = support::make_channel<std::optional<std::string>>();
   t.incoming_ = std::make_unique<support::Receiver<Message>>(std::move(in_rx));

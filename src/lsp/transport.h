@@ -36,6 +36,11 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 /// read (16 MiB). Over it, the server stops reading input and starting jobs
 /// until the client has read enough.
 inline constexpr std::size_t kMaxOutgoingBacklog = std::size_t{16} << 20;
+/// How many decoded messages may wait for the main loop. The reader decodes
+/// faster than the loop handles most messages, and the loop stops taking
+/// them while the outgoing backlog is full: without this bound the reader
+/// would read on into memory for as long as the client writes.
+inline constexpr std::size_t kMaxQueuedIncoming = 32;
 
 /// The bytes encoded for the client and not yet written. The writer adds and
 /// removes; the reader, the main loop and the workers wait for room before

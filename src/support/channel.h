@@ -1,13 +1,16 @@
-// An unbounded channel between threads. Any number of senders and receivers
-// (copies share one queue). The channel closes for receivers once every
-// Sender is gone and the queue is drained, and for senders once every
-// Receiver is gone. All operations are thread-safe.
+// A channel between threads. Any number of senders and receivers (copies
+// share one queue). The channel closes for receivers once every Sender is
+// gone and the queue is drained, and for senders once every Receiver is
+// gone. A channel made with a capacity makes a sender wait while that many
+// values are queued, so a fast producer cannot outgrow a slow consumer. All
+// operations are thread-safe.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +23,11 @@ namespace vorel::support {
 namespace detail {
 template <class T>
 struct ChannelState {
+  explicit ChannelState(std::size_t capacity) : capacity(capacity) {}
+  const std::size_t capacity;
   std::mutex mutex;  // guards everything below
   std::condition_variable ready;
+  std::condition_variable room;  // a value was taken or the receivers left
   std::deque<T> queue;
   std::size_t senders = 0;
   std::size_t receivers = 0;
@@ -43,10 +49,14 @@ class Sender {
   }
   ~Sender() { release(); }
 
-  /// Queues `value`; fails with "channel closed" when no receiver is left.
+  /// Queues `value`, first waiting while the channel is full; fails with
+  /// "channel closed" when no receiver is left.
   Result<> send(T value) const {
     {
-      std::lock_guard lock(state_->mutex);
+      std::unique_lock lock(state_->mutex);
+      state_->room.wait(lock, [&] {
+        return state_->queue.size() < state_->capacity || state_->receivers == 0;
+      });
       if (state_->receivers == 0) return fail("channel closed");
       state_->queue.push_back(std::move(value));
     }
@@ -87,8 +97,13 @@ class Receiver {
   Receiver(Receiver&& other) noexcept = default;
   ~Receiver() {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    if (--state_->receivers == 0) state_->queue.clear();
+    bool last = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      last = --state_->receivers == 0;
+      if (last) state_->queue.clear();
+    }
+    if (last) state_->room.notify_all();  // waiting senders fail now
   }
 
   /// The next value; nothing once every sender is gone and the queue is empty.
@@ -98,6 +113,8 @@ class Receiver {
     if (state_->queue.empty()) return std::nullopt;
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
+    lock.unlock();
+    state_->room.notify_one();
     return value;
   }
 
@@ -113,15 +130,19 @@ class Receiver {
     if (state_->queue.empty()) return tl::make_unexpected(RecvError::Closed);
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
+    lock.unlock();
+    state_->room.notify_one();
     return value;
   }
 
   /// A value if one is queued now, without waiting.
   std::optional<T> try_recv() const {
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
     if (state_->queue.empty()) return std::nullopt;
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
+    lock.unlock();
+    state_->room.notify_one();
     return value;
   }
 
@@ -129,9 +150,11 @@ class Receiver {
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
+/// A channel; `capacity` bounds how many values may wait in it.
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel() {
-  auto state = std::make_shared<detail::ChannelState<T>>();
+std::pair<Sender<T>, Receiver<T>> make_channel(
+    std::size_t capacity = std::numeric_limits<std::size_t>::max()) {
+  auto state = std::make_shared<detail::ChannelState<T>>(capacity);
   return {Sender<T>(state), Receiver<T>(state)};
 }
 

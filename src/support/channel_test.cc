@@ -1,5 +1,7 @@
 #include "support/channel.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,30 @@ TEST(ChannelTest, SendFailsOnceTheReceiverIsGone) {
   auto r = tx.send("b");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "channel closed");
+}
+
+// A full channel holds its sender until a value is taken, and lets it go
+// with an error once the receiver is gone.
+TEST(ChannelTest, AFullChannelHoldsItsSender) {
+  auto [tx, rx] = make_channel<int>(2);
+  ASSERT_TRUE(tx.send(1));
+  ASSERT_TRUE(tx.send(2));
+  std::atomic<int> sent{0};
+  std::thread producer([&, tx = tx] {
+    for (int i = 3; i <= 4; ++i) {
+      ASSERT_TRUE(tx.send(i));
+      ++sent;
+    }
+    EXPECT_FALSE(tx.send(5));  // waits until the receiver is gone
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(sent.load(), 0);
+  EXPECT_EQ(tx.queued(), 2u);
+  EXPECT_EQ(rx.recv(), 1);
+  EXPECT_EQ(rx.recv(), 2);
+  while (sent.load() < 2) std::this_thread::yield();  // 3 and 4 fill it again
+  { Receiver<int> gone = std::move(rx); }
+  producer.join();
 }
 
 }  // namespace
