@@ -1,7 +1,9 @@
 #include "lsp/document_symbols.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "lsp/json_text.h"
@@ -17,10 +19,10 @@ using nlohmann::json;
 using support::SourceRange;
 
 struct SymbolProperties {
-  std::optional<std::string> kind;
+  std::optional<std::string> kind, piece;
 };
 constexpr support::PropertyField<SymbolProperties> kSymbolFields[] = {
-    {"symbol.kind", &SymbolProperties::kind}};
+    {"symbol.kind", &SymbolProperties::kind}, {"symbol.piece", &SymbolProperties::piece}};
 constexpr support::PropertyName<SymbolKind> kSymbolKinds[] = {
     {"object", SymbolKind::Object},
     {"interface", SymbolKind::Interface},
@@ -36,14 +38,28 @@ constexpr support::PropertyName<SymbolKind> kSymbolKinds[] = {
     {"method", SymbolKind::Method},
 };
 
-// The query with its per-pattern kinds and capture ids, decoded once.
+// What a pattern's match is: a symbol, or a piece added to one.
+enum class Piece { None, Signature, Marker };
+constexpr support::PropertyName<Piece> kPieces[] = {
+    {"signature", Piece::Signature},
+    {"marker", Piece::Marker},
+};
+
+struct SymbolPattern {
+  SymbolKind kind = SymbolKind::Object;  // for a symbol
+  Piece piece = Piece::None;
+};
+
+// The query with its per-pattern rows and capture ids, decoded once.
 struct SymbolsQuery {
   const support::Query* query = nullptr;
-  std::vector<SymbolKind> kinds;  // by pattern index
+  std::vector<SymbolPattern> patterns;  // by pattern index
   uint32_t range = 0;
   uint32_t selection = 0;
   uint32_t detail = 0;
+  uint32_t parameters = 0;
   uint32_t signature = 0;
+  uint32_t modifiers = 0;
   uint32_t marker = 0;
 };
 
@@ -52,15 +68,22 @@ const SymbolsQuery& symbols_query() {
     SymbolsQuery q;
     const support::Query& query = support::get_query(support::QueryId::DocumentSymbols);
     q.query = &query;
-    q.kinds = support::decode_patterns<SymbolProperties>(
+    q.patterns = support::decode_patterns<SymbolProperties>(
         query, kSymbolFields, [&](uint32_t pattern, const SymbolProperties& p) {
-          return support::required_value<SymbolKind>(query, pattern, "symbol.kind", p.kind,
-                                                     kSymbolKinds);
+          SymbolPattern row;
+          row.piece = support::property_value<Piece>(query, pattern, "symbol.piece", p.piece, kPieces)
+                          .value_or(Piece::None);
+          if (row.piece == Piece::None)
+            row.kind = support::required_value<SymbolKind>(query, pattern, "symbol.kind", p.kind,
+                                                           kSymbolKinds);
+          return row;
         });
     q.range = query.capture_id("range");
     q.selection = query.capture_id("selection");
     q.detail = query.capture_id("detail");
+    q.parameters = query.capture_id("parameters");
     q.signature = query.capture_id("signature");
+    q.modifiers = query.capture_id("modifiers");
     q.marker = query.capture_id("marker");
     return q;
   }();
@@ -108,10 +131,53 @@ support::Result<DocumentOutline> document_symbols(const Document& doc,
   // them alone costs a fraction of a cursor walking the whole tree.
   support::MatchList matches =
       support::run_anchored(support::QueryId::DocumentSymbols, tree, doc.text, {.cancel = &cancel});
-  DocumentOutline out;
-  std::vector<OpenAncestor> open;
+  // A declaration's modifiers are its first child: a `@Deprecated` among
+  // them marks the symbol that starts where they start.
+  std::unordered_set<uint32_t> deprecated_starts;
   for (size_t i = 0; i < matches.size(); ++i) {
     const support::Match m = matches.match(i);
+    if (q.patterns[m.pattern].piece != Piece::Marker) continue;
+    auto modifiers = m.capture(q.modifiers);
+    auto marker = m.capture(q.marker);
+    if (!modifiers || !marker) return support::fail("marker captures should exist");
+    if (support::node_text(*marker, doc.text) == "Deprecated")
+      deprecated_starts.insert(ts_node_start_byte(*modifiers));
+  }
+
+  DocumentOutline out;
+  std::vector<OpenAncestor> open;
+  // The symbol whose parameter list the pieces that follow belong to: they
+  // come after its own match and before anything inside its body.
+  struct SignatureOwner {
+    uint32_t record;
+    uint32_t list_start;
+    bool named_piece_seen = false;
+  };
+  std::optional<SignatureOwner> owner;
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const support::Match m = matches.match(i);
+    const SymbolPattern& pattern = q.patterns[m.pattern];
+    if (pattern.piece == Piece::Marker) continue;
+    if (pattern.piece == Piece::Signature) {
+      auto list = m.capture(q.parameters);
+      if (!list) return support::fail("parameters capture should exist");
+      if (!owner || owner->list_start != ts_node_start_byte(*list)) continue;
+      std::string& name = out.records[owner->record].name;
+      for (const TSQueryCapture& c : m.captures) {
+        if (c.index != q.signature) continue;
+        auto piece = checked_text(c.node, doc.text);
+        if (!piece) return tl::make_unexpected(std::move(piece.error()));
+        // Types are separated by commas; the brackets of a C-style array
+        // parameter (`long c[]`) belong to the type before them.
+        if (ts_node_is_named(c.node)) {
+          if (owner->named_piece_seen && support::node_kind(c.node) != "dimensions") name += ',';
+          owner->named_piece_seen = true;
+        }
+        name += *piece;
+      }
+      continue;
+    }
+
     auto range_node = m.capture(q.range);
     if (!range_node) return support::fail("range capture should exist");
     SourceRange range = support::node_range(*range_node);
@@ -123,32 +189,19 @@ support::Result<DocumentOutline> document_symbols(const Document& doc,
     if (!selection_text) return tl::make_unexpected(std::move(selection_text.error()));
 
     SymbolRecord record;
-    record.kind = q.kinds[m.pattern];
+    record.kind = pattern.kind;
     record.name = *selection_text;
     record.range = range;
     record.selection = support::node_range(*selection_node);
-    bool named_piece_seen = false;
-    for (const TSQueryCapture& c : m.captures) {
-      if (c.index == q.marker) {
-        record.deprecated |= support::node_text(c.node, doc.text) == "Deprecated";
-      } else if (c.index == q.signature) {
-        auto piece = checked_text(c.node, doc.text);
-        if (!piece) return tl::make_unexpected(std::move(piece.error()));
-        // Types are separated by commas; the brackets of a C-style array
-        // parameter (`long c[]`) belong to the type before them.
-        if (ts_node_is_named(c.node)) {
-          if (named_piece_seen && support::node_kind(c.node) != "dimensions") record.name += ',';
-          named_piece_seen = true;
-        }
-        record.name += *piece;
-      } else if (c.index == q.detail && !record.detail) {
-        auto detail = checked_text(c.node, doc.text);
-        if (!detail) return tl::make_unexpected(std::move(detail.error()));
-        record.detail = std::string(trim_white_space(*detail));
-      }
+    record.deprecated = deprecated_starts.contains(range.start_byte);
+    if (auto detail_node = m.capture(q.detail)) {
+      auto detail = checked_text(*detail_node, doc.text);
+      if (!detail) return tl::make_unexpected(std::move(detail.error()));
+      record.detail = std::string(trim_white_space(*detail));
     }
 
     auto index = static_cast<uint32_t>(out.records.size());
+    if (auto list = m.capture(q.parameters)) owner = SignatureOwner{index, ts_node_start_byte(*list)};
     out.records.push_back(std::move(record));
     if (!open.empty() && open.back().start_byte <= range.start_byte &&
         open.back().end_byte >= range.end_byte) {

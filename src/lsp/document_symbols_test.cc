@@ -88,6 +88,11 @@ TEST(DocumentSymbols, NamesKindsDetailsAndNesting) {
       // Comments and annotated parameters do not cut the list short.
       {"class K { K(/* a */ @A(1) final int x /* b */, // c\n int y) {} }",
        "Class K\n  Constructor K(int,int)\n"},
+      // A lambda's typed parameters in the body are not the signature; a
+      // marker on a parameter does not mark its method.
+      {"class L { @Deprecated L(int a) { run((String s, int... t) -> s); } "
+       "void m(@Deprecated long x) { } }",
+       "Class L\n  Constructor L(int) !deprecated\n  Method m(long) : void\n"},
       {"class Box<T extends Number> {}", "Class Box : <T extends Number>\n"},
       {"interface I<T> { int K = 1; void run(); }",
        "Interface I : <T>\n  Constant K : int\n  Method run() : void\n"},
