@@ -97,7 +97,16 @@ Response make_error(std::optional<RequestId> id, int code, std::string message) 
 }
 
 std::string debug_render(const Message& message) {
-  return to_json(message).dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out = to_json(message).dump(-1, ' ', false, json::error_handler_t::replace);
+  // The message is the client's and may be megabytes long; an error text
+  // that quotes it (also in an answer to the client) keeps its beginning.
+  if (out.size() > kDebugRenderBytes) {
+    std::size_t cut = kDebugRenderBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += "…";
+  }
+  return out;
 }
 
 }  // namespace vorel::lsp

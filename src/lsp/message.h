@@ -78,7 +78,11 @@ Response make_result(RequestId id, nlohmann::json result);
 Response make_result(RequestId id, RawJson result);
 Response make_error(std::optional<RequestId> id, int code, std::string message);
 
-/// The one-line JSON form of a message, used inside error texts.
+/// How much of a message debug_render() shows.
+inline constexpr std::size_t kDebugRenderBytes = 512;
+
+/// The one-line JSON form of a message, used inside error texts: its first
+/// kDebugRenderBytes bytes, cut at a character and marked with "…" when longer.
 std::string debug_render(const Message& message);
 
 }  // namespace vorel::lsp

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "support/text.h"
+
 namespace vorel::lsp {
 namespace {
 
@@ -131,6 +133,20 @@ TEST(DecodeBody, NestingIsBoundedByTheByteScan) {
   ASSERT_TRUE(std::holds_alternative<Message>(accepted));
   // The accepted value copies and renders within the same bound.
   EXPECT_FALSE(debug_render(std::get<Message>(accepted)).empty());
+}
+
+// Error texts quote a client's message: only its beginning, whole characters.
+TEST(Message, DebugRenderKeepsTheBeginning) {
+  std::string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += "é";
+  Notification note{"textDocument/didOpen", nlohmann::json{{"text", long_text}}};
+  std::string shown = debug_render(Message(note));
+  EXPECT_LE(shown.size(), kDebugRenderBytes + std::string_view("…").size());
+  EXPECT_TRUE(shown.ends_with("…"));
+  EXPECT_TRUE(support::is_valid_utf8(shown));
+  EXPECT_NE(shown.find("textDocument/didOpen"), std::string::npos);
+  Notification small{"m", nlohmann::json::object()};
+  EXPECT_EQ(debug_render(Message(small)), R"({"jsonrpc":"2.0","method":"m","params":{}})");
 }
 
 TEST(Message, IdsAreEchoedUnchanged) {
