@@ -158,8 +158,9 @@ class TokenBuilder {
   };
 
   support::Result<> flush() {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.pattern < b.pattern; });
+    auto by_pattern = [](const Pending& a, const Pending& b) { return a.pattern < b.pattern; };
+    if (!std::is_sorted(pending_.begin(), pending_.end(), by_pattern))
+      std::stable_sort(pending_.begin(), pending_.end(), by_pattern);
     for (const Pending& p : pending_)
       if (auto r = emit(p.node, p.pattern); !r) return r;
     pending_.clear();
@@ -253,9 +254,11 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::T
       for (const TSQueryCapture& c : m.captures)
         if (c.index == q.range) captures.push_back({ts_node_start_byte(c.node), m.pattern, c.node});
     }
-    std::stable_sort(captures.begin(), captures.end(), [](const Capture& a, const Capture& b) {
-      return a.start_byte < b.start_byte;
-    });
+    auto by_start = [](const Capture& a, const Capture& b) { return a.start_byte < b.start_byte; };
+    // Matches come out where they complete, which for nearly every token is
+    // its own node: the list is usually in order already.
+    if (!std::is_sorted(captures.begin(), captures.end(), by_start))
+      std::stable_sort(captures.begin(), captures.end(), by_start);
     for (const Capture& c : captures)
       if (auto r = builder.add(c.node, c.pattern); !r) return support::fail(std::move(r.error()));
   } else {
