@@ -128,13 +128,19 @@ void LocalsTable::add(std::string_view name, LocalDefinition definition) {
 
 support::Result<LocalsTable> build_locals(const support::Tree& tree, std::string_view text,
                                           const support::CancelFlag& cancel) {
+  // Every pattern begins at a declaration or the block holding one, so the
+  // query runs at those nodes alone rather than a cursor walking every node.
+  return build_locals(
+      support::run_anchored(support::QueryId::Locals, tree, text, {.cancel = &cancel}), tree, text,
+      cancel);
+}
+
+support::Result<LocalsTable> build_locals(const support::MatchList& matches,
+                                          const support::Tree& tree, std::string_view text,
+                                          const support::CancelFlag& cancel) {
   const LocalsQuery& q = locals_query();
   TSNode root = tree.root();
   LocalsTable table;
-  // Every pattern begins at a declaration or the block holding one, so the
-  // query runs at those nodes alone rather than a cursor walking every node.
-  support::MatchList matches =
-      support::run_anchored(support::QueryId::Locals, tree, text, {.cancel = &cancel});
   for (size_t i = 0; i < matches.size(); ++i) {
     const support::Match m = matches.match(i);
     auto definition = m.capture(q.definition);

@@ -18,6 +18,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "support/anchors.h"
 #include "support/queries.h"
 #include "support/result.h"
 #include "support/syntax.h"
@@ -77,6 +78,12 @@ class LocalsTable {
 /// that is not valid UTF-8, and with "cancelled" when `cancel` was set during
 /// the run. `tree` must outlive the table (see LocalDefinition::type).
 support::Result<LocalsTable> build_locals(const support::Tree& tree, std::string_view text,
+                                          const support::CancelFlag& cancel);
+
+/// build_locals from the matches of the locals query already run over `tree`
+/// (see support::run_anchored_together).
+support::Result<LocalsTable> build_locals(const support::MatchList& matches,
+                                          const support::Tree& tree, std::string_view text,
                                           const support::CancelFlag& cancel);
 
 /// The text of the local's declared type, or none when it has no type node.

@@ -110,9 +110,18 @@ support::Result<TokenList> document_tokens(const RequestContext& ctx,
                                            std::optional<support::ByteRange> span) {
   const Document& doc = *ctx.document;
   support::Tree tree = doc.tree.copy();
-  auto locals = build_locals(tree, doc.text, ctx.cancel);
+  if (span) {
+    auto locals = build_locals(tree, doc.text, ctx.cancel);
+    if (!locals) return support::fail(std::move(locals.error()));
+    return semantic_tokens(doc, tree, *locals, ctx.state.encoding, span, ctx.cancel);
+  }
+  // The whole file: both queries are run over one walk of the tree.
+  constexpr support::QueryId kBoth[] = {support::QueryId::Locals, support::QueryId::SemanticTokens};
+  std::vector<support::MatchList> matches =
+      support::run_anchored_together(kBoth, tree, doc.text, {.cancel = &ctx.cancel});
+  auto locals = build_locals(matches[0], tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
-  return semantic_tokens(doc, tree, *locals, ctx.state.encoding, span, ctx.cancel);
+  return semantic_tokens(doc, matches[1], *locals, ctx.state.encoding, ctx.cancel);
 }
 
 support::Result<SemanticTokenCache*> cache_of(const RequestContext& ctx) {
@@ -234,45 +243,55 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::T
                                            const LocalsTable& locals, PositionEncoding encoding,
                                            std::optional<support::ByteRange> span,
                                            const support::CancelFlag& cancel) {
-  const TokensQuery& q = tokens_query();
-  TokenBuilder builder(doc, locals, encoding, q);
   if (!span) {
     // The whole file: the query runs only at the nodes where its patterns
-    // begin, and the captures are put in start order afterwards (the builder
-    // orders those of one byte itself).
-    support::MatchList matches =
-        support::run_anchored(support::QueryId::SemanticTokens, tree, doc.text, {.cancel = &cancel});
-    struct Capture {
-      uint32_t start_byte;
-      uint32_t pattern;
-      TSNode node;
-    };
-    std::vector<Capture> captures;
-    captures.reserve(matches.size());
-    for (size_t i = 0; i < matches.size(); ++i) {
-      const support::Match m = matches.match(i);
-      for (const TSQueryCapture& c : m.captures)
-        if (c.index == q.range) captures.push_back({ts_node_start_byte(c.node), m.pattern, c.node});
-    }
-    auto by_start = [](const Capture& a, const Capture& b) { return a.start_byte < b.start_byte; };
-    // Matches come out where they complete, which for nearly every token is
-    // its own node: the list is usually in order already.
-    if (!std::is_sorted(captures.begin(), captures.end(), by_start))
-      std::stable_sort(captures.begin(), captures.end(), by_start);
-    for (const Capture& c : captures)
-      if (auto r = builder.add(c.node, c.pattern); !r) return support::fail(std::move(r.error()));
-  } else {
-    support::QueryRun run(*q.query, tree.root(), doc.text, {.range = span, .cancel = &cancel});
-    while (auto capture = run.next_capture()) {
-      if (capture->capture_index >= capture->match.captures.size())
-        return support::fail("valid capture id");
-      if (capture->capture_id() != q.range) continue;
-      TSNode node = capture->node();
-      if (ts_node_start_byte(node) > span->end || ts_node_end_byte(node) < span->start) continue;
-      if (auto r = builder.add(node, capture->match.pattern); !r)
-        return support::fail(std::move(r.error()));
-    }
+    // begin.
+    return semantic_tokens(
+        doc, support::run_anchored(support::QueryId::SemanticTokens, tree, doc.text, {.cancel = &cancel}),
+        locals, encoding, cancel);
   }
+  const TokensQuery& q = tokens_query();
+  TokenBuilder builder(doc, locals, encoding, q);
+  support::QueryRun run(*q.query, tree.root(), doc.text, {.range = span, .cancel = &cancel});
+  while (auto capture = run.next_capture()) {
+    if (capture->capture_index >= capture->match.captures.size())
+      return support::fail("valid capture id");
+    if (capture->capture_id() != q.range) continue;
+    TSNode node = capture->node();
+    if (ts_node_start_byte(node) > span->end || ts_node_end_byte(node) < span->start) continue;
+    if (auto r = builder.add(node, capture->match.pattern); !r)
+      return support::fail(std::move(r.error()));
+  }
+  if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
+  return std::move(builder).finish();
+}
+
+support::Result<TokenList> semantic_tokens(const Document& doc, const support::MatchList& matches,
+                                           const LocalsTable& locals, PositionEncoding encoding,
+                                           const support::CancelFlag& cancel) {
+  const TokensQuery& q = tokens_query();
+  TokenBuilder builder(doc, locals, encoding, q);
+  // The captures are put in start order (the builder orders those of one
+  // byte itself).
+  struct Capture {
+    uint32_t start_byte;
+    uint32_t pattern;
+    TSNode node;
+  };
+  std::vector<Capture> captures;
+  captures.reserve(matches.size());
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const support::Match m = matches.match(i);
+    for (const TSQueryCapture& c : m.captures)
+      if (c.index == q.range) captures.push_back({ts_node_start_byte(c.node), m.pattern, c.node});
+  }
+  auto by_start = [](const Capture& a, const Capture& b) { return a.start_byte < b.start_byte; };
+  // Matches come out where they complete, which for nearly every token is
+  // its own node: the list is usually in order already.
+  if (!std::is_sorted(captures.begin(), captures.end(), by_start))
+    std::stable_sort(captures.begin(), captures.end(), by_start);
+  for (const Capture& c : captures)
+    if (auto r = builder.add(c.node, c.pattern); !r) return support::fail(std::move(r.error()));
   if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
   return std::move(builder).finish();
 }

@@ -17,6 +17,7 @@
 #include "lsp/locals.h"
 #include "lsp/request.h"
 #include "lsp/semantic_cache.h"
+#include "support/anchors.h"
 #include "support/queries.h"
 #include "support/result.h"
 
@@ -28,6 +29,12 @@ namespace vorel::lsp {
 support::Result<TokenList> semantic_tokens(const Document& doc, const support::Tree& tree,
                                            const LocalsTable& locals, PositionEncoding encoding,
                                            std::optional<support::ByteRange> span,
+                                           const support::CancelFlag& cancel);
+
+/// The tokens of a whole document from the semantic tokens query's anchored
+/// matches over its tree.
+support::Result<TokenList> semantic_tokens(const Document& doc, const support::MatchList& matches,
+                                           const LocalsTable& locals, PositionEncoding encoding,
                                            const support::CancelFlag& cancel);
 
 /// `textDocument/semanticTokens/full`: {resultId, data}, remembered.

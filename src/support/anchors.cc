@@ -145,6 +145,37 @@ class AnchoredRunner {
 
   MatchList run() {
     walk();
+    return finish();
+  }
+
+  // For a walk shared with other runners: which node kinds this one needs
+  // handed over, and whether it needs every node at the moment.
+  void add_wanted(std::vector<uint8_t>& wanted) const {
+    for (size_t slot = 0; slot < kinds_.size(); ++slot)
+      wanted[slot] |= kinds_[slot] != kNone || sibling_slots_[slot] != 0;
+  }
+  bool wants_missing() const { return missing_node_ != kNone; }
+  bool watching_all() const { return watch_all_; }
+  // Whether its own walk would hand `node` (at pre-order index `order`) over.
+  bool wants(TSNode node, uint32_t order) const {
+    if (watch_all_ || (order & (kCancelCheckInterval - 1)) == 0) return true;
+    if (kinds_[starts_.slot_of(ts_node_symbol(node))] != kNone ||
+        sibling_slots_[starts_.slot_of(ts_node_symbol(node))] != 0)
+      return true;
+    return missing_node_ != kNone && ts_node_is_missing(node);
+  }
+  bool on_node(TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
+    if ((order & (kCancelCheckInterval - 1)) == 0 && cancelled()) return false;
+    if (!growing_.empty()) release(depth, order);
+    if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, depth, order);
+    if (siblings_ && sibling_slots_[starts_.slot_of(ts_node_symbol(node))] &&
+        !ts_node_is_null(parent) && sibling_parents_.insert(parent.id).second)
+      run_siblings(node, parent, depth, order);
+    return visit(node, depth, order);
+  }
+
+  // The matches, once the walk is over.
+  MatchList finish() {
     // Runs that end with the tree come out at its end; a cancelled walk
     // stopped before the cursor would have delivered them.
     if (!cancelled())
@@ -222,8 +253,7 @@ class AnchoredRunner {
 
   void walk() {
     std::vector<uint8_t> wanted(kinds_.size());
-    for (size_t slot = 0; slot < kinds_.size(); ++slot)
-      wanted[slot] = kinds_[slot] != kNone || sibling_slots_[slot] != 0;
+    add_wanted(wanted);
     watch_all_ = any_node_ != kNone;
     VorelWalkFilter filter{wanted.data(), starts_.slot_count() - 1, missing_node_ != kNone,
                            &watch_all_, kCancelCheckInterval};
@@ -232,16 +262,6 @@ class AnchoredRunner {
 
   static bool on_node(void* self, TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
     return static_cast<AnchoredRunner*>(self)->on_node(node, parent, depth, order);
-  }
-
-  bool on_node(TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
-    if ((order & (kCancelCheckInterval - 1)) == 0 && cancelled()) return false;
-    if (!growing_.empty()) release(depth, order);
-    if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, depth, order);
-    if (siblings_ && sibling_slots_[starts_.slot_of(ts_node_symbol(node))] &&
-        !ts_node_is_null(parent) && sibling_parents_.insert(parent.id).second)
-      run_siblings(node, parent, depth, order);
-    return visit(node, depth, order);
   }
 
   // The runs of siblings under `parent`, found when the walk reaches the
@@ -444,6 +464,57 @@ MatchList run_anchored(const Query& query, const StartTable& starts, const Tree&
                        std::string_view source, std::span<const uint8_t> live,
                        const RunOptions& options) {
   return AnchoredRunner(query, starts, tree, source, live, options).run();
+}
+
+namespace {
+
+// The runners of one shared walk: a node goes to each runner whose own walk
+// would have handed it over, so each sees exactly what it would alone.
+struct SharedWalk {
+  std::vector<AnchoredRunner*> runners;
+  bool all = false;  // some runner needs every node now
+
+  static bool on_node(void* self, TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
+    auto& walk = *static_cast<SharedWalk*>(self);
+    bool go_on = true;
+    walk.all = false;
+    for (AnchoredRunner* runner : walk.runners) {
+      if (go_on && runner->wants(node, order)) go_on = runner->on_node(node, parent, depth, order);
+      walk.all |= runner->watching_all();
+    }
+    return go_on;
+  }
+};
+
+}  // namespace
+
+std::vector<MatchList> run_anchored_together(std::span<const QueryId> ids, const Tree& tree,
+                                             std::string_view source, const RunOptions& options) {
+  std::vector<std::vector<uint8_t>> live;
+  std::vector<std::unique_ptr<AnchoredRunner>> runners;
+  live.reserve(ids.size());
+  SharedWalk shared;
+  for (QueryId id : ids) {
+    const Query& query = get_query(id);
+    live.emplace_back(query.pattern_count(), 1);
+    runners.push_back(
+        std::make_unique<AnchoredRunner>(query, start_table(id), tree, source, live.back(), options));
+    shared.runners.push_back(runners.back().get());
+  }
+  std::vector<uint8_t> wanted(ts_language_symbol_count(java_language()) + 1);
+  bool missing = false;
+  for (const auto& runner : runners) {
+    runner->add_wanted(wanted);
+    missing |= runner->wants_missing();
+    shared.all |= runner->watching_all();
+  }
+  VorelWalkFilter filter{wanted.data(), static_cast<uint32_t>(wanted.size()) - 1, missing,
+                         &shared.all, kCancelCheckInterval};
+  vorel_walk(tree.get(), &filter, &SharedWalk::on_node, &shared);
+  std::vector<MatchList> out;
+  out.reserve(runners.size());
+  for (const auto& runner : runners) out.push_back(runner->finish());
+  return out;
 }
 
 MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,

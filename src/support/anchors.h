@@ -127,4 +127,10 @@ MatchList run_anchored(const Query& query, const StartTable& starts, const Tree&
 MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,
                        const RunOptions& options);
 
+/// run_anchored for each of the embedded queries `ids`, every pattern live,
+/// over one walk of the tree: the same matches in the same order as runs of
+/// their own, for the walk of one.
+std::vector<MatchList> run_anchored_together(std::span<const QueryId> ids, const Tree& tree,
+                                             std::string_view source, const RunOptions& options);
+
 }  // namespace vorel::support

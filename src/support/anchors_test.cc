@@ -151,6 +151,19 @@ bool check_file(Parser& parser, const fs::path& path, const std::string& text,
     }
   }
 
+  // One walk shared by every anchored query gives each the matches of a run
+  // of its own.
+  std::vector<MatchList> together = run_anchored_together(kAnchoredQueries, *tree, text, options);
+  for (size_t q = 0; q < std::size(kAnchoredQueries); ++q) {
+    QueryId id = kAnchoredQueries[q];
+    MatchList alone = run_anchored(id, *tree, text, options);
+    if (!same_matches(together[q], alone)) {
+      ADD_FAILURE() << path << " (" << get_query(id).name() << ", shared walk)\nshared:\n"
+                    << describe(together[q], text, id) << "alone:\n" << describe(alone, text, id);
+      ok = false;
+    }
+  }
+
   for (bool snippets : {false, true}) {
     EvaluateOptions eval{.snippet_context = snippets, .file_path = name};
     auto expected = findings_from_matches(want, root, text, eval);
