@@ -1,6 +1,9 @@
 #include "lsp/jobs.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -117,6 +120,9 @@ std::size_t worker_count() {
 
 namespace {
 
+// How much lower the workers' scheduling priority is than the main loop's.
+constexpr int kWorkerNice = 5;
+
 struct WorkerStart {
   JobReceiver queue;
   std::string name;
@@ -126,6 +132,10 @@ struct WorkerStart {
 void* worker_main(void* arg) {
   std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
   pthread_setname_np(pthread_self(), start->name.c_str());
+  // Requests yield to the main loop, which applies the user's edits and
+  // publishes their diagnostics: with every core busy answering requests,
+  // typing must not wait for them. Best effort; a refusal changes nothing.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
   while (auto job = start->queue.recv()) {
     // No new answer while the client is not reading the ones already made.
     if (start->backlog) start->backlog->wait_for_room();

@@ -1,6 +1,9 @@
 #include "lsp/jobs.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vorel::lsp {
 namespace {
@@ -72,6 +75,14 @@ TEST(Jobs, WorkersRunQueuedJobs) {
   for (int i = 0; i < 8; ++i) sum += *done_rx.recv();
   EXPECT_EQ(sum, 28);
   EXPECT_GE(worker_count(), 1u);
+
+  // Requests yield the processor to the main loop, which applies edits.
+  auto own_nice = [] {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  };
+  ASSERT_TRUE(jobs.send([&own_nice, tx = done_tx] { (void)tx.send(own_nice()); }));
+  int worker_nice = *done_rx.recv();
+  if (own_nice() < 19) EXPECT_GT(worker_nice, own_nice());  // 19 is as low as it goes
 }
 
 }  // namespace
