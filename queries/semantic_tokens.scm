@@ -28,11 +28,11 @@
 ; tokens inside `modifiers`; this pattern is later than the keyword pattern,
 ; so `static` there is one modifier token.
 (modifiers
-  [
+  _ @range
+  (#any-of? @range
     "public" "protected" "private" "abstract" "static" "final" "strictfp"
     "default" "synchronized" "native" "transient" "volatile" "sealed"
-    "non-sealed"
-  ] @range
+    "non-sealed")
   (#set! token.type "modifier"))
 
 ; 3: `requires transitive` / `requires static`
