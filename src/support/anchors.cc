@@ -48,6 +48,7 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
       if (id == VOREL_NO_CAPTURE) break;
       start.captures[start.capture_count++] = id;
     }
+    if (!start.single_node && s.rooted) start.first_child = vorel_query_first_child_kind(raw, s.pattern);
     // A one-node pattern that requires its node's text to be one of a few
     // strings can be ruled out by looking the text up once.
     std::optional<std::span<const std::string>> texts;
@@ -152,20 +153,20 @@ class AnchoredRunner {
   // handed over, and whether it needs every node at the moment.
   void add_wanted(std::vector<uint8_t>& wanted) const {
     for (size_t slot = 0; slot < kinds_.size(); ++slot)
-      wanted[slot] |= kinds_[slot] != kNone || sibling_slots_[slot] != 0;
+      wanted[slot] |= kinds_[slot] != kNone || sibling_slots_[slot] != 0 || triggers_[slot] != 0;
   }
   bool wants_missing() const { return missing_node_ != kNone; }
   bool watching_all() const { return watch_all_; }
   // Whether its own walk would hand `node` (at pre-order index `order`) over.
   bool wants(TSNode node, uint32_t order) const {
     if (watch_all_ || (order & (kCancelCheckInterval - 1)) == 0) return true;
-    if (kinds_[starts_.slot_of(ts_node_symbol(node))] != kNone ||
-        sibling_slots_[starts_.slot_of(ts_node_symbol(node))] != 0)
-      return true;
+    uint32_t slot = starts_.slot_of(ts_node_symbol(node));
+    if (kinds_[slot] != kNone || sibling_slots_[slot] != 0 || triggers_[slot] != 0) return true;
     return missing_node_ != kNone && ts_node_is_missing(node);
   }
   bool on_node(TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
     if ((order & (kCancelCheckInterval - 1)) == 0 && cancelled()) return false;
+    if (!deferred_.empty() && !run_deferred(node, parent, depth)) return false;  // cancelled
     if (!growing_.empty()) release(depth, order);
     if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, depth, order);
     if (siblings_ && sibling_slots_[starts_.slot_of(ts_node_symbol(node))] &&
@@ -214,11 +215,20 @@ class AnchoredRunner {
   // patterns, or a cursor run for a pattern with more nodes.
   void classify() {
     kinds_.assign(starts_.slot_count(), kNone);
+    deferrable_.assign(starts_.slot_count(), 0);
+    triggers_.assign(starts_.slot_count(), 0);
     for (uint32_t slot = 0; slot < starts_.slot_count(); ++slot) {
       TSSymbol symbol = slot == starts_.slot_count() - 1 ? kErrorSymbol : static_cast<TSSymbol>(slot);
+      bool deferrable = true;
+      for (const StartTable::Start& s : starts_.at(symbol)) {
+        if (!live(s) || s.sibling_run) continue;
+        kinds_[slot] = std::max<uint8_t>(kinds_[slot], s.single_node ? kDirect : kCursor);
+        if (!s.single_node && s.first_child == 0) deferrable = false;
+      }
+      if (kinds_[slot] != kCursor || !deferrable) continue;
+      deferrable_[slot] = 1;
       for (const StartTable::Start& s : starts_.at(symbol))
-        if (live(s) && !s.sibling_run)
-          kinds_[slot] = std::max<uint8_t>(kinds_[slot], s.single_node ? kDirect : kCursor);
+        if (live(s) && !s.sibling_run && !s.single_node) triggers_[starts_.slot_of(s.first_child)] = 1;
     }
     bool has_missing = ts_node_has_error(root_);
     for (const StartTable::Start& s : starts_.any_kind()) {
@@ -289,6 +299,9 @@ class AnchoredRunner {
     if (missing) kind = std::max(kind, missing_node_);
     if (kind == kNone) return true;
     if (kind == kCursor) {
+      if (deferrable_[starts_.slot_of(symbol)] && any_node_ != kCursor &&
+          !(missing && missing_node_ == kCursor))
+        return defer(node, symbol, depth, order, wildcards, missing);
       run_.restart(node);
       while (auto m = run_.next_match()) record(m->pattern, m->captures, node, depth, order);
       return !cancelled();
@@ -297,9 +310,41 @@ class AnchoredRunner {
     return true;
   }
 
+  // No match of more than one node can begin at `node` before the walk
+  // reaches a child of a kind it needs: the cursor run waits for one
+  // (run_deferred), and most such nodes (blocks without declarations) never
+  // need it. Its one-node patterns are tested now.
+  [[gnu::noinline]] bool defer(TSNode node, TSSymbol symbol, uint32_t depth, uint32_t order,
+                               bool wildcards, bool missing) {
+    test_directly<true>(node, symbol, depth, order, wildcards, missing);
+    deferred_.push_back({node, symbol, depth, order});
+    return true;
+  }
+
+  // Runs the cursor on a deferred node once the walk reaches a child of a
+  // kind one of its patterns needs, before anything completes there; the
+  // run counts as the node's own (its depth and pre-order index). Nodes
+  // whose subtree the walk has left are forgotten.
+  bool run_deferred(TSNode node, TSNode parent, uint32_t depth) {
+    while (!deferred_.empty() && deferred_.back().depth >= depth) deferred_.pop_back();
+    if (deferred_.empty() || ts_node_is_null(parent) || deferred_.back().node.id != parent.id)
+      return true;
+    Deferred d = deferred_.back();
+    TSSymbol kind = ts_node_symbol(node);
+    bool needed = false;
+    for (const StartTable::Start& s : starts_.at(d.symbol))
+      needed |= live(s) && !s.sibling_run && !s.single_node && s.first_child == kind;
+    if (!needed) return true;
+    deferred_.pop_back();
+    run_.restart(d.node);
+    while (auto m = run_.next_match()) record(m->pattern, m->captures, d.node, d.depth, d.order);
+    return !cancelled();
+  }
+
   // Tests the one-node patterns that begin at `node` without a cursor: the
   // match is the node with the first step's captures, in pattern order, as
   // the cursor would begin and complete them all on entering the node.
+  template <bool kDeferring = false>
   void test_directly(TSNode node, TSSymbol symbol, uint32_t depth, uint32_t order, bool wildcards,
                      bool missing) {
     std::span<const StartTable::Start> own = starts_.at(symbol);
@@ -311,6 +356,7 @@ class AnchoredRunner {
       const StartTable::Start* s;
       if (k == any.size() || (i < own.size() && own[i].pattern < any[k].pattern)) {
         s = &own[i++];
+        if (kDeferring && !s->single_node) continue;  // its run waits, see defer
         if (s->missing_only && !ts_node_is_missing(node)) continue;
         if (s->keyed) {
           if (key < 0) key = starts_.is_key(symbol, node_text(node, source_)) ? 1 : 0;
@@ -442,6 +488,15 @@ class AnchoredRunner {
   const CancelFlag* cancel_;
   QueryRun run_;
   std::vector<uint8_t> kinds_;  // by slot
+  std::vector<uint8_t> deferrable_;  // by slot: its cursor run can wait for a child
+  std::vector<uint8_t> triggers_;    // by slot: a child kind a deferred run waits for
+  struct Deferred {
+    TSNode node;
+    TSSymbol symbol;
+    uint32_t depth;
+    uint32_t order;
+  };
+  std::vector<Deferred> deferred_;  // innermost last
   uint8_t any_node_ = kNone;
   uint8_t missing_node_ = kNone;
   std::vector<Found> found_;

@@ -40,6 +40,10 @@ class StartTable {
     bool keyed = false;        // single node matching only some texts (`key_of`)
     std::array<uint16_t, 3> captures{};
     uint8_t capture_count = 0;
+    // For a pattern of more than one node: the kind of child no match can
+    // begin without, everything it captures below the node being that child
+    // or after it (0: none such).
+    TSSymbol first_child = 0;
   };
 
   /// Reads the pattern beginnings of `query`. A pattern that does not begin

@@ -45,6 +45,27 @@ VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index) {
   return start;
 }
 
+TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern_index) {
+  const QueryPattern *pattern = array_get(&query->patterns, pattern_index);
+  uint32_t end = pattern->steps.offset + pattern->steps.length;
+  TSSymbol first = 0;
+  for (uint32_t i = pattern->steps.offset; i < end; i++) {
+    const QueryStep *step = array_get(&query->steps, i);
+    if (step->depth == PATTERN_DONE_MARKER) break;
+    if (step->alternative_index != NONE || step->is_dead_end || step->is_pass_through ||
+        step->supertype_symbol != 0 || step->is_missing)
+      return 0;
+    if (i > pattern->steps.offset && step->depth == 0) return 0;  // top-level siblings
+    if (step->depth == 1 && first == 0) {
+      // A child under a field (`name:`) is one the grammar nearly always
+      // has: waiting for it would gain nothing.
+      if (step->symbol == WILDCARD_SYMBOL || step->field != 0) return 0;
+      first = step->symbol;
+    }
+  }
+  return first;
+}
+
 // One parent whose children are being walked.
 typedef struct {
   Subtree parent;

@@ -55,6 +55,14 @@ uint32_t vorel_query_start_count(const TSQuery *query);
 /// then pattern index).
 VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index);
 
+/// The node kind of the first child step of pattern `pattern` when no match
+/// can begin without a child of that kind: the pattern has no optional,
+/// alternative or repeated part, and that step names a kind (not `_`) and no
+/// field (a child under a field is one the grammar nearly always has).
+/// Otherwise 0. Every node a match captures below its root is that child or
+/// comes after it.
+TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern);
+
 /// Called by vorel_walk for a visible node: its visible parent (a null node
 /// for the root), its nesting depth among visible nodes (the root is 0) and
 /// its pre-order index among them. Returns false to end the walk.
