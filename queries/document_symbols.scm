@@ -188,7 +188,33 @@
     ")" @signature) @parameters)
   (#set! symbol.piece "signature"))
 
-; 25: a marker annotation among the modifiers that begin a declaration
-((modifiers
-  (marker_annotation name: (identifier) @marker)) @modifiers
+; 25: a marker annotation among the modifiers of a declaration shown in the
+; outline (rooted at the declaration: the modifiers of a parameter or a local
+; variable mark nothing)
+([
+  (annotation_type_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (class_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (enum_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (interface_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (record_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (annotation_type_element_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (compact_constructor_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (constant_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (constructor_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (enum_constant
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (field_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (method_declaration
+    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+ ]
   (#set! symbol.piece "marker"))
