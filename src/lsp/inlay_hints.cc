@@ -78,9 +78,7 @@ std::string shorten_label(std::string_view label) {
   if (out.size() > kLongestLabel) {
     // Back off to the start of the character that byte 59 belongs to, so the
     // label stays valid UTF-8.
-    size_t cut = kCutLabel;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
+    out.resize(support::utf8_character_start(out, kCutLabel));
     out += kEllipsis;
   }
   return out;

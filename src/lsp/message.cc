@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "support/text.h"
+
 namespace vorel::lsp {
 
 using nlohmann::json;
@@ -101,9 +103,7 @@ std::string debug_render(const Message& message) {
   // The message is the client's and may be megabytes long; an error text
   // that quotes it (also in an answer to the client) keeps its beginning.
   if (out.size() > kDebugRenderBytes) {
-    std::size_t cut = kDebugRenderBytes;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
+    out.resize(support::utf8_character_start(out, kDebugRenderBytes));
     out += "…";
   }
   return out;

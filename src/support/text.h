@@ -25,6 +25,10 @@ std::string utf8_lossy(std::string_view text);
 /// moved by one byte) for an ill-formed sequence.
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos);
 
+/// The start of the character that byte `at` of `text` belongs to: `text`
+/// cut there is still whole characters. `at` must be inside `text`.
+std::size_t utf8_character_start(std::string_view text, std::size_t at);
+
 /// Appends the UTF-8 form of `cp`.
 void append_utf8(std::string& out, char32_t cp);
 

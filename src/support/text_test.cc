@@ -29,6 +29,13 @@ TEST(TextTest, Utf8Validation) {
   }
 }
 
+TEST(TextTest, CharacterStartBacksOffToALeadByte) {
+  std::string_view text = "a\u00e9\U0001F600";  // bytes: a | C3 A9 | F0 9F 98 80
+  const std::size_t want[] = {0, 1, 1, 3, 3, 3, 3};
+  for (std::size_t at = 0; at < text.size(); ++at)
+    EXPECT_EQ(utf8_character_start(text, at), want[at]) << at;
+}
+
 TEST(TextTest, AppendRoundTrips) {
   for (char32_t cp : {U'a', U'\u00e9', U'\u3000', U'\U0001F600'}) {
     std::string s;
