@@ -82,7 +82,9 @@ TEST(Jobs, WorkersRunQueuedJobs) {
   };
   ASSERT_TRUE(jobs.send([&own_nice, tx = done_tx] { (void)tx.send(own_nice()); }));
   int worker_nice = *done_rx.recv();
-  if (own_nice() < 19) EXPECT_GT(worker_nice, own_nice());  // 19 is as low as it goes
+  if (own_nice() < 19) {  // 19 is as low as it goes
+    EXPECT_GT(worker_nice, own_nice());
+  }
 }
 
 }  // namespace

@@ -290,8 +290,14 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::M
   // its own node: the list is usually in order already.
   if (!std::is_sorted(captures.begin(), captures.end(), by_start))
     std::stable_sort(captures.begin(), captures.end(), by_start);
-  for (const Capture& c : captures)
-    if (auto r = builder.add(c.node, c.pattern); !r) return support::fail(std::move(r.error()));
+  // The walk that found these nodes has long left them: fetch each node's
+  // subtree a few tokens ahead, or nearly every token waits for memory.
+  constexpr size_t kPrefetchAhead = 8;
+  for (size_t i = 0; i < captures.size(); ++i) {
+    if (i + kPrefetchAhead < captures.size()) __builtin_prefetch(captures[i + kPrefetchAhead].node.id);
+    if (auto r = builder.add(captures[i].node, captures[i].pattern); !r)
+      return support::fail(std::move(r.error()));
+  }
   if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
   return std::move(builder).finish();
 }

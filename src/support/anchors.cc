@@ -23,6 +23,50 @@ constexpr uint32_t kCancelCheckInterval = 1024;  // a power of two
 // many short names), used to size the match lists up front.
 constexpr size_t kBytesPerMatchGuess = 8;
 
+// Budget of a search for tree patterns at one node, in children looked at,
+// and the most matches it gives; past either, the cursor runs there instead.
+constexpr uint32_t kTreeWork = 4096;
+constexpr size_t kTreeMatchLimit = 256;
+
+// Pattern `pattern` as a tree of steps, when it is one whose matches complete
+// at a captured node (the last step captures): the order rule below relies
+// on that.
+std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32_t pattern) {
+  constexpr uint32_t kMaxSteps = 16;
+  std::array<VorelTreeStep, kMaxSteps> raw{};
+  uint32_t count = vorel_query_tree(query, pattern, raw.data(), kMaxSteps);
+  if (count < 2 || raw[count - 1].captures[0] == VOREL_NO_CAPTURE) return std::nullopt;
+  StartTable::TreePattern tree;
+  tree.steps.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    StartTable::TreePattern::Step& step = tree.steps[i];
+    step.symbol = raw[i].symbol;
+    step.named_only = raw[i].named_only;
+    step.field = raw[i].field;
+    for (uint16_t id : raw[i].captures) {
+      if (id == VOREL_NO_CAPTURE) break;
+      step.captures[step.capture_count++] = id;
+    }
+    for (uint32_t k = i; k-- > 0;) {
+      if (raw[k].depth + 1 == raw[i].depth) {
+        step.parent = static_cast<int8_t>(k);
+        tree.steps[k].has_children = true;
+        break;
+      }
+      if (raw[k].depth == raw[i].depth && step.previous < 0) step.previous = static_cast<int8_t>(k);
+    }
+  }
+  // Steps come in pre-order: a step's subtree is it and the deeper steps
+  // right after it.
+  for (uint32_t i = 0; i < count; ++i) {
+    bool captures = false;
+    for (uint32_t k = i; k < count && (k == i || raw[k].depth > raw[i].depth); ++k)
+      captures |= tree.steps[k].capture_count > 0;
+    tree.may_repeat_captures |= !captures;
+  }
+  return tree;
+}
+
 }  // namespace
 
 StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count()) {
@@ -48,7 +92,13 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
       if (id == VOREL_NO_CAPTURE) break;
       start.captures[start.capture_count++] = id;
     }
-    if (!start.single_node && s.rooted) start.first_child = vorel_query_first_child_kind(raw, s.pattern);
+    if (!start.single_node && s.rooted) {
+      start.first_child = vorel_query_first_child_kind(raw, s.pattern);
+      if (auto tree = tree_pattern(raw, s.pattern)) {
+        start.tree = static_cast<int16_t>(trees_.size());
+        trees_.push_back(std::move(*tree));
+      }
+    }
     // A one-node pattern that requires its node's text to be one of a few
     // strings can be ruled out by looking the text up once.
     std::optional<std::span<const std::string>> texts;
@@ -186,7 +236,16 @@ class AnchoredRunner {
   }
 
  private:
-  enum Kind : uint8_t { kNone = 0, kDirect = 1, kCursor = 2 };
+  // What a node kind needs, in order of cost.
+  enum Kind : uint8_t { kNone = 0, kDirect = 1, kTree = 2, kCursor = 3 };
+
+  // A child as the tree search sees it, and a match it found.
+  using Child = VorelChild;
+  struct TreeMatch {
+    uint16_t pattern;
+    uint32_t first;  // into tree_captures_
+    uint32_t count;
+  };
 
   struct Found {
     uint16_t pattern;
@@ -212,7 +271,8 @@ class AnchoredRunner {
   bool live(const StartTable::Start& s) const { return live_[s.pattern] != 0; }
 
   // What each node kind needs in this text: nothing, a test of its one-node
-  // patterns, or a cursor run for a pattern with more nodes.
+  // patterns, a search of its children for its plain tree patterns, or a
+  // cursor run for a pattern with more nodes.
   void classify() {
     kinds_.assign(starts_.slot_count(), kNone);
     deferrable_.assign(starts_.slot_count(), 0);
@@ -222,7 +282,8 @@ class AnchoredRunner {
       bool deferrable = true;
       for (const StartTable::Start& s : starts_.at(symbol)) {
         if (!live(s) || s.sibling_run) continue;
-        kinds_[slot] = std::max<uint8_t>(kinds_[slot], s.single_node ? kDirect : kCursor);
+        uint8_t kind = s.single_node ? kDirect : s.tree >= 0 ? kTree : kCursor;
+        kinds_[slot] = std::max(kinds_[slot], kind);
         if (!s.single_node && s.first_child == 0) deferrable = false;
       }
       if (kinds_[slot] != kCursor || !deferrable) continue;
@@ -302,11 +363,120 @@ class AnchoredRunner {
       if (deferrable_[starts_.slot_of(symbol)] && any_node_ != kCursor &&
           !(missing && missing_node_ == kCursor))
         return defer(node, symbol, depth, order, wildcards, missing);
-      run_.restart(node);
-      while (auto m = run_.next_match()) record(m->pattern, m->captures, node, depth, order);
-      return !cancelled();
+      return run_cursor(node, depth, order);
+    }
+    if (kind == kTree) {
+      if (!match_trees(node, symbol)) return run_cursor(node, depth, order);
+      test_directly<true>(node, symbol, depth, order, wildcards, missing);
+      for (const TreeMatch& m : tree_matches_)
+        record(m.pattern, std::span<const TSQueryCapture>(tree_captures_).subspan(m.first, m.count),
+               node, depth, order);
+      return true;
     }
     test_directly(node, symbol, depth, order, wildcards, missing);
+    return true;
+  }
+
+  bool run_cursor(TSNode node, uint32_t depth, uint32_t order) {
+    run_.restart(node);
+    while (auto m = run_.next_match()) record(m->pattern, m->captures, node, depth, order);
+    return !cancelled();
+  }
+
+  // The matches of the tree patterns beginning at `node`, found by trying
+  // each step on the children of its parent step's node, in child order
+  // (tree_matches_). They are the cursor's matches in the cursor's order:
+  // ways of matching are tried in document order, as the cursor splits its
+  // states, and of those giving one list of captures only the first is kept,
+  // as the cursor drops a state whose captures another state at the same
+  // step already holds. False when the search grows past its budget (a
+  // node with thousands of children): the cursor then runs instead, so that
+  // a hostile file gets the cursor's own answer and cost.
+  bool match_trees(TSNode node, TSSymbol symbol) {
+    tree_matches_.clear();
+    tree_captures_.clear();
+    tree_work_ = 0;
+    for (const StartTable::Start& s : starts_.at(symbol)) {
+      if (!live(s) || s.sibling_run || s.single_node) continue;
+      const StartTable::TreePattern& tree = starts_.tree(s.tree);
+      tree_nodes_.resize(tree.steps.size());
+      tree_positions_.resize(tree.steps.size());
+      if (tree_children_.size() < tree.steps.size()) {
+        tree_children_.resize(tree.steps.size());
+        tree_child_counts_.resize(tree.steps.size());
+      }
+      tree_nodes_[0] = node;
+      load_children(0, node);
+      first_of_pattern_ = tree_matches_.size();
+      if (!extend(tree, s.pattern, 1)) return false;
+    }
+    return true;
+  }
+
+  // Tries step `k` and the steps after it; false past the budget.
+  bool extend(const StartTable::TreePattern& tree, uint16_t pattern, size_t k) {
+    if (k == tree.steps.size()) return emit(tree, pattern);
+    const StartTable::TreePattern::Step& step = tree.steps[k];
+    const std::vector<Child>& children = tree_children_[static_cast<size_t>(step.parent)];
+    size_t count = tree_child_counts_[static_cast<size_t>(step.parent)];
+    size_t from = step.previous < 0 ? 0 : tree_positions_[static_cast<size_t>(step.previous)] + 1;
+    for (size_t i = from; i < count; ++i) {
+      if (++tree_work_ > kTreeWork) return false;
+      if (!step_matches(step, children[i])) continue;
+      tree_nodes_[k] = children[i].node;
+      tree_positions_[k] = static_cast<uint32_t>(i);
+      if (step.has_children) load_children(k, children[i].node);
+      if (!extend(tree, pattern, k + 1)) return false;
+    }
+    return true;
+  }
+
+  static bool step_matches(const StartTable::TreePattern::Step& step, const Child& child) {
+    if (step.field != 0 && child.field != step.field) return false;
+    TSSymbol symbol = ts_node_symbol(child.node);
+    if (step.symbol != 0) return symbol == step.symbol;
+    // The cursor's wildcards never match an ERROR node.
+    return symbol != kErrorSymbol && (!step.named_only || ts_node_is_named(child.node));
+  }
+
+  void load_children(size_t step, TSNode node) {
+    // The buffer only grows: its size is its capacity, the count is apart.
+    std::vector<Child>& children = tree_children_[step];
+    uint32_t count = vorel_children(node, children.data(), static_cast<uint32_t>(children.size()));
+    if (count > children.size()) {
+      children.resize(std::max<size_t>(count, 2 * children.size()));
+      vorel_children(node, children.data(), count);
+    }
+    tree_child_counts_[step] = count;
+    tree_work_ += count;
+  }
+
+  // One complete way of matching: its captures in pattern order, kept when
+  // no earlier way gave the same ones and the predicates hold.
+  bool emit(const StartTable::TreePattern& tree, uint16_t pattern) {
+    if (tree_matches_.size() == kTreeMatchLimit) return false;
+    uint32_t first = static_cast<uint32_t>(tree_captures_.size());
+    for (size_t k = 0; k < tree.steps.size(); ++k)
+      for (uint8_t c = 0; c < tree.steps[k].capture_count; ++c)
+        tree_captures_.push_back({tree_nodes_[k], tree.steps[k].captures[c]});
+    uint32_t count = static_cast<uint32_t>(tree_captures_.size()) - first;
+    auto same = [&](const TreeMatch& m) {
+      if (m.count != count) return false;
+      for (uint32_t c = 0; c < count; ++c) {
+        const TSQueryCapture& a = tree_captures_[m.first + c];
+        const TSQueryCapture& b = tree_captures_[first + c];
+        if (a.index != b.index || !ts_node_eq(a.node, b.node)) return false;
+      }
+      return true;
+    };
+    TSQueryMatch m{0, pattern, static_cast<uint16_t>(count), tree_captures_.data() + first};
+    bool repeated = tree.may_repeat_captures &&
+                    std::any_of(tree_matches_.begin() + static_cast<std::ptrdiff_t>(first_of_pattern_),
+                                tree_matches_.end(), same);
+    if (repeated || !run_.admits(m))
+      tree_captures_.resize(first);
+    else
+      tree_matches_.push_back({pattern, first, count});
     return true;
   }
 
@@ -344,7 +514,7 @@ class AnchoredRunner {
   // Tests the one-node patterns that begin at `node` without a cursor: the
   // match is the node with the first step's captures, in pattern order, as
   // the cursor would begin and complete them all on entering the node.
-  template <bool kDeferring = false>
+  template <bool kOneNodeOnly = false>
   void test_directly(TSNode node, TSSymbol symbol, uint32_t depth, uint32_t order, bool wildcards,
                      bool missing) {
     std::span<const StartTable::Start> own = starts_.at(symbol);
@@ -356,7 +526,8 @@ class AnchoredRunner {
       const StartTable::Start* s;
       if (k == any.size() || (i < own.size() && own[i].pattern < any[k].pattern)) {
         s = &own[i++];
-        if (kDeferring && !s->single_node) continue;  // its run waits, see defer
+        // A deferred cursor run (see defer) or a tree search finds the others.
+        if (kOneNodeOnly && !s->single_node) continue;
         if (s->missing_only && !ts_node_is_missing(node)) continue;
         if (s->keyed) {
           if (key < 0) key = starts_.is_key(symbol, node_text(node, source_)) ? 1 : 0;
@@ -468,14 +639,16 @@ class AnchoredRunner {
       if (x.depth != y.depth) return x.depth < y.depth;
       return x.pattern < y.pattern;
     });
+    // The list takes the capture buffer as it is: entries point into it, so
+    // nothing is copied (the captures of a large file are megabytes).
     MatchList out;
     out.entries_.reserve(index.size());
     for (uint32_t i : index) {
       const Found& f = found_[i];
-      out.entries_.push_back({f.pattern, static_cast<uint32_t>(out.captures_.size()), f.count});
-      out.captures_.insert(out.captures_.end(), captures_.begin() + f.first,
-                           captures_.begin() + f.first + f.count);
+      out.entries_.push_back({f.pattern, f.first, f.count});
     }
+    out.captures_ = std::move(captures_);
+    captures_.clear();
     return out;
   }
 
@@ -487,6 +660,15 @@ class AnchoredRunner {
   std::span<const uint8_t> live_;
   const CancelFlag* cancel_;
   QueryRun run_;
+  // The search for tree patterns (match_trees), reused from node to node.
+  std::vector<std::vector<Child>> tree_children_;  // by step: its node's children
+  std::vector<uint32_t> tree_child_counts_;        // by step
+  std::vector<TSNode> tree_nodes_;                 // by step
+  std::vector<uint32_t> tree_positions_;           // by step: among its parent's children
+  std::vector<TreeMatch> tree_matches_;
+  std::vector<TSQueryCapture> tree_captures_;
+  size_t first_of_pattern_ = 0;  // into tree_matches_
+  uint32_t tree_work_ = 0;
   std::vector<uint8_t> kinds_;  // by slot
   std::vector<uint8_t> deferrable_;  // by slot: its cursor run can wait for a child
   std::vector<uint8_t> triggers_;    // by slot: a child kind a deferred run waits for

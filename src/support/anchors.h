@@ -4,6 +4,11 @@
 // that node. Most nodes of a Java file can begin no pattern of the rule
 // query, and the cursor's own walk over them was most of its cost.
 //
+// At an anchor, patterns of one node are tested directly, and patterns that
+// are plain trees (kinds and fields, no alternatives, quantifiers or anchors)
+// are matched by trying their steps on the anchor's children; the cursor
+// runs only where a pattern needs more than that.
+//
 // The table of anchors comes from the compiled query (the first step of each
 // pattern), not from knowledge of the patterns written here. The matches of
 // all runs come back in the order the whole-tree cursor would have given
@@ -44,6 +49,31 @@ class StartTable {
     // begin without, everything it captures below the node being that child
     // or after it (0: none such).
     TSSymbol first_child = 0;
+    // For a pattern of more than one node that is a plain tree (see
+    // TreePattern): its index in trees(); -1 otherwise.
+    int16_t tree = -1;
+  };
+
+  /// A pattern of more than one node without alternatives, quantifiers or
+  /// anchors: its steps in pattern order, each a node kind (or `_`) with an
+  /// optional field, below its parent step. Its matches can be found without
+  /// a cursor by trying each step on the children of its parent's node.
+  struct TreePattern {
+    struct Step {
+      TSSymbol symbol = 0;  // 0: any node but ERROR
+      bool named_only = false;
+      TSFieldId field = 0;  // 0: any or none
+      int8_t parent = -1;        // the step whose node's children this one is among
+      int8_t previous = -1;      // the step before it among the same parent's, if any
+      bool has_children = false;
+      std::array<uint16_t, 3> captures{};
+      uint8_t capture_count = 0;
+    };
+    std::vector<Step> steps;
+    // Some step captures nothing, nor does any step below it: two ways of
+    // matching can then give one list of captures, which the cursor
+    // delivers once.
+    bool may_repeat_captures = false;
   };
 
   /// Reads the pattern beginnings of `query`. A pattern that does not begin
@@ -65,6 +95,7 @@ class StartTable {
     return symbol == static_cast<TSSymbol>(-1) ? slot_count() - 1 : symbol;
   }
   uint32_t pattern_count() const { return pattern_count_; }
+  const TreePattern& tree(int16_t index) const { return trees_[static_cast<size_t>(index)]; }
 
   /// Whether `text` is one of the texts a keyed one-node pattern beginning
   /// at `symbol` requires: a node whose text is none of them matches none of
@@ -79,6 +110,7 @@ class StartTable {
   std::vector<Start> starts_;   // grouped by slot, each group by pattern index
   std::vector<uint32_t> first_;  // slot -> first index in starts_; one extra at the end
   std::vector<Start> any_kind_;
+  std::vector<TreePattern> trees_;
   std::vector<std::unordered_set<std::string_view>> keys_;  // by slot; into the query
   uint32_t pattern_count_ = 0;
 };

@@ -362,6 +362,113 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
   }
 }
 
+// The children the tree search tries are the tree cursor's, with the field
+// the cursor reports (for an extra such as a comment, the cursor's query
+// status also looks through hidden wrappers, which the plain field getter
+// does not: those are left to the differential tests).
+TEST(AnchoredRunsTest, ChildrenAreTheTreeCursorsChildren) {
+  Parser parser;
+  const fs::path samples = fs::path(test::source_dir()) / "tests/support/differential";
+  size_t with_field = 0;
+  for (const fs::path& path : java_files(samples)) {
+    std::string text = expect(read_file(path), "test file");
+    auto tree = parser.parse(text);
+    ASSERT_TRUE(tree);
+    std::vector<TSNode> stack{tree->root()};
+    std::vector<VorelChild> got(4);
+    while (!stack.empty()) {
+      TSNode node = stack.back();
+      stack.pop_back();
+      uint32_t count = vorel_children(node, got.data(), static_cast<uint32_t>(got.size()));
+      if (count > got.size()) {
+        got.resize(count);
+        ASSERT_EQ(vorel_children(node, got.data(), count), count);
+      }
+      TSTreeCursor cursor = ts_tree_cursor_new(node);
+      uint32_t i = 0;
+      for (bool more = ts_tree_cursor_goto_first_child(&cursor); more;
+           more = ts_tree_cursor_goto_next_sibling(&cursor), ++i) {
+        TSNode child = ts_tree_cursor_current_node(&cursor);
+        ASSERT_LT(i, count) << path << " " << ts_node_type(node);
+        EXPECT_TRUE(ts_node_eq(got[i].node, child)) << path << " " << ts_node_type(node);
+        EXPECT_EQ(ts_node_start_byte(got[i].node), ts_node_start_byte(child));
+        if (!ts_node_is_extra(child)) {
+          EXPECT_EQ(got[i].field, ts_tree_cursor_current_field_id(&cursor)) << ts_node_type(child);
+        }
+        with_field += got[i].field != 0;
+        stack.push_back(child);
+      }
+      EXPECT_EQ(i, count) << path << " " << ts_node_type(node);
+      ts_tree_cursor_delete(&cursor);
+    }
+  }
+  EXPECT_GT(with_field, 100u);
+}
+
+// Patterns that are plain trees are matched without a cursor: every way of
+// matching, in the cursor's order, once per list of captures, and the
+// cursor's own answer for a node with more children than the search's budget.
+TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
+  std::string many_locals = "class T { void m() {";
+  for (int i = 0; i < 5000; ++i) many_locals += " int a" + std::to_string(i) + ";";
+  many_locals += " } }";
+  // Each call waits for a later declaration: more partial matches at once
+  // than the cursor keeps.
+  std::string many_calls = "class T { void m() {";
+  for (int i = 0; i < 400; ++i) many_calls += " f();";
+  many_calls += " int x; } }";
+  struct Case {
+    const char* what;
+    const char* query;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"a repeated field gives one match per declarator",
+       "(local_variable_declaration type: (_) @t declarator: (variable_declarator name: (identifier) @n))",
+       "class T { void m() { int a, b = 1, c; } }"},
+      {"an uncaptured step met twice gives one match",
+       R"((method_declaration (modifiers "static") name: (identifier) @n))",
+       "class T { static static void f() {} static void g() {} void h() {} }"},
+      {"uncaptured earlier siblings give each capture list once",
+       "(block (expression_statement) (local_variable_declaration) @d)",
+       "class T { void m() { a(); b(); int x; c(); int y; int z; } }"},
+      {"captured siblings give every pair, in the cursor's order",
+       "(block (expression_statement) @e (local_variable_declaration) @d)",
+       "class T { void m() { a(); b(); int x; c(); int y; } }"},
+      {"wildcards: any child, named children with comments, never ERROR",
+       "(modifiers _ @m) (argument_list (_) @a) (class_body (_) @b)",
+       "class T { @Deprecated public static final int X = f(a, /* c */ b); int ) ; }"},
+      {"captures at every depth and a predicate",
+       R"((method_invocation object: (field_access field: (identifier) @f) @o name: (identifier) @n
+          (#match? @f "^[A-Z]")))",
+       "class T { void m() { a.B.c(); a.b.c(); A.B.c(x.Y.z()); } }"},
+      {"a node past the search's budget gets the cursor's answer",
+       "(block (local_variable_declaration declarator: (variable_declarator name: (identifier) @n)))",
+       many_locals},
+      {"more ways of matching than the cursor keeps get the cursor's answer",
+       "(block (expression_statement) @e (local_variable_declaration) @d)", many_calls},
+  };
+  Parser parser;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Query query("test", c.query);
+    StartTable table(query);
+    bool tree_pattern = false;
+    for (uint32_t slot = 0; slot + 1 < table.slot_count(); ++slot)
+      for (const auto& start : table.at(static_cast<TSSymbol>(slot))) tree_pattern |= start.tree >= 0;
+    EXPECT_TRUE(tree_pattern);
+    auto tree = parser.parse(c.text);
+    ASSERT_TRUE(tree);
+    std::vector<uint8_t> all(query.pattern_count(), 1);
+    QueryRun run(query, tree->root(), c.text, {});
+    MatchList want;
+    while (auto m = run.next_match()) want.push(*m);
+    MatchList got = run_anchored(query, table, *tree, c.text, all, {});
+    EXPECT_GT(want.size(), 0u);
+    EXPECT_EQ(describe(got, c.text, QueryId::Locals), describe(want, c.text, QueryId::Locals));
+  }
+}
+
 // The start table reads tree-sitter's internal query layout, which only the
 // pinned runtime release is known to have.
 TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {

@@ -66,6 +66,100 @@ TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern_ind
   return first;
 }
 
+uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTreeStep *steps, uint32_t max) {
+  const QueryPattern *pattern = array_get(&query->patterns, pattern_index);
+  uint32_t end = pattern->steps.offset + pattern->steps.length;
+  uint32_t count = 0;
+  for (uint32_t i = pattern->steps.offset; i < end; i++) {
+    const QueryStep *step = array_get(&query->steps, i);
+    if (step->depth == PATTERN_DONE_MARKER) break;
+    if (step->alternative_index != NONE || step->is_dead_end || step->is_pass_through ||
+        step->supertype_symbol != 0 || step->is_missing || step->is_immediate ||
+        step->is_last_child || step->negated_field_list_id != 0)
+      return 0;
+    if (count == 0 ? step->depth != 0 || step->symbol == WILDCARD_SYMBOL
+                   : step->depth == 0 || step->depth > steps[count - 1].depth + 1)
+      return 0;
+    if (count == max) return 0;
+    VorelTreeStep *out = &steps[count++];
+    out->symbol = step->symbol;
+    out->named_only = step->is_named;
+    out->field = step->field;
+    out->depth = step->depth;
+    for (unsigned k = 0; k < MAX_STEP_CAPTURE_COUNT; k++) out->captures[k] = step->capture_ids[k];
+  }
+  return count;
+}
+
+// One hidden node (or the visible parent itself) whose children are being
+// listed.
+typedef struct {
+  Subtree parent;
+  const TSSymbol *aliases;
+  Length position;  // of the next child
+  uint32_t child_index;
+  uint32_t structural_index;
+  TSFieldId field;  // what a child without a field of its own gets
+} ChildFrame;
+
+static TSFieldId own_field(const TSLanguage *language, Subtree parent, uint32_t structural_index) {
+  const TSFieldMapEntry *map, *map_end;
+  ts_language_field_map(language, parent.ptr->production_id, &map, &map_end);
+  for (; map < map_end; map++)
+    if (!map->inherited && map->child_index == structural_index) return map->field_id;
+  return 0;
+}
+
+uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
+  const TSTree *tree = node.tree;
+  const TSLanguage *language = tree->language;
+  Subtree parent = *(const Subtree *)node.id;
+  if (ts_subtree_child_count(parent) == 0) return 0;
+  uint32_t count = 0;
+  Array(ChildFrame) stack = array_new();
+  array_push(&stack, ((ChildFrame){
+                         .parent = parent,
+                         .aliases = ts_language_alias_sequence(language, parent.ptr->production_id),
+                         .position = {.bytes = node.context[0], .extent = {node.context[1], node.context[2]}},
+                     }));
+  while (stack.size > 0) {
+    ChildFrame *frame = array_back(&stack);
+    uint32_t child_count = frame->parent.ptr->child_count;
+    if (frame->child_index == child_count) {
+      array_pop(&stack);
+      continue;
+    }
+    const Subtree *siblings = ts_subtree_children(frame->parent);
+    const Subtree *child = &siblings[frame->child_index];
+    Length position = frame->position;
+    TSSymbol alias = 0;
+    TSFieldId field = frame->field;
+    if (!ts_subtree_extra(*child)) {
+      if (frame->aliases) alias = frame->aliases[frame->structural_index];
+      TSFieldId own = own_field(language, frame->parent, frame->structural_index);
+      if (own) field = own;
+      frame->structural_index++;
+    }
+    frame->position = length_add(position, ts_subtree_size(*child));
+    frame->child_index++;
+    if (frame->child_index < child_count)
+      frame->position = length_add(frame->position, ts_subtree_padding(siblings[frame->child_index]));
+    if (alias || ts_subtree_visible(*child)) {
+      if (count < capacity) children[count] = (VorelChild){ts_node_new(tree, child, position, alias), field};
+      count++;
+    } else if (ts_subtree_child_count(*child) > 0) {
+      array_push(&stack, ((ChildFrame){
+                             .parent = *child,
+                             .aliases = ts_language_alias_sequence(language, child->ptr->production_id),
+                             .position = position,
+                             .field = field,
+                         }));
+    }
+  }
+  array_delete(&stack);
+  return count;
+}
+
 // One parent whose children are being walked.
 typedef struct {
   Subtree parent;

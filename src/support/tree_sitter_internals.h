@@ -63,6 +63,39 @@ VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index);
 /// comes after it.
 TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern);
 
+/// One step of a pattern that is a plain tree of nodes.
+typedef struct {
+  /// The node kind; 0 stands for any node but ERROR (a wildcard).
+  TSSymbol symbol;
+  /// A wildcard `(_)` matches named nodes only.
+  bool named_only;
+  /// The field the node must have in its parent; 0 for none.
+  TSFieldId field;
+  /// Nesting below the pattern's root (the root is 0).
+  uint16_t depth;
+  /// As in VorelPatternStart.
+  uint16_t captures[3];
+} VorelTreeStep;
+
+/// The steps of pattern `pattern` in pattern order when it is a plain tree:
+/// one root of a named kind, and below it only nodes given by kind (or `_`)
+/// and field, without alternatives, quantifiers, anchors, negated fields,
+/// supertypes or `MISSING`. Returns how many steps were written to `steps`,
+/// or 0 when the pattern is not such a tree or has more than `max` steps.
+uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern, VorelTreeStep *steps, uint32_t max);
+
+/// A visible child and the field a query cursor standing on it would report.
+typedef struct {
+  TSNode node;
+  TSFieldId field;
+} VorelChild;
+
+/// The visible children of `node` (the children of hidden children taken in
+/// their place), each with the field tree-sitter's query cursor gives it: its
+/// own, or that of the nearest hidden ancestor below `node` that has one.
+/// Writes the first `capacity` to `children` and returns how many there are.
+uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity);
+
 /// Called by vorel_walk for a visible node: its visible parent (a null node
 /// for the root), its nesting depth among visible nodes (the root is 0) and
 /// its pre-order index among them. Returns false to end the walk.
