@@ -1,6 +1,7 @@
 // Server benchmark: one run, one table (run through bench/server.sh).
 // Client-measured times on each big file, each as a ratio to a from-scratch
-// parse of that file measured in the same run by bench/server_floor; peak RSS
+// parse of that file measured by bench/server_floor right before and after
+// that row (start to initialize: at the start); peak RSS
 // with many files open against a floor program holding the same texts and
 // trees; typing latency while semantic-token requests keep the workers busy.
 //
@@ -49,8 +50,27 @@ async function medianOf(runs, body) {
 const rows = [];
 function row(what, goal) {
   let r = rows.find((x) => x.what === what);
-  if (!r) rows.push((r = { what, goal, values: new Map(), notes: new Map() }));
+  if (!r) rows.push((r = { what, goal, values: new Map(), notes: new Map(), floors: new Map() }));
   return r;
+}
+
+// The floor parse, measured right before and right after each row: this
+// machine's speed drifts over seconds, so each row is set against the parse
+// of its own moment (the mean of the two medians).
+const floorSamples = new Map();
+const floorNow = (bigPath) => {
+  const floor = ms(Number(execFileSync(floorProgram, ['parse', bigPath, '11'], { encoding: 'utf8' })));
+  floorSamples.get(bigPath).push(floor);
+  return floor;
+};
+async function measured(what, goal, bigPath, body) {
+  const before = floorNow(bigPath);
+  const value = await body();
+  const after = floorNow(bigPath);
+  const r = row(what, goal);
+  r.values.set(bigPath, value);
+  r.floors.set(bigPath, (before + after) / 2);
+  return value;
 }
 
 // 1. Process start to the initialize result (no file involved).
@@ -68,6 +88,7 @@ const parseMs = new Map();
 for (const bigPath of bigPaths) {
   const big = readFileSync(bigPath, 'utf8');
   const bigLines = big.split('\n');
+  floorSamples.set(bigPath, []);
   parseMs.set(bigPath, ms(Number(execFileSync(floorProgram, ['parse', bigPath, '21'], { encoding: 'utf8' }))));
   row('start → initialize result', null).values.set(bigPath, startMs);
 
@@ -87,7 +108,7 @@ for (const bigPath of bigPaths) {
       (p) => p.uri === uri && p.version === version, 60000);
 
   // 2. didOpen of the big file to its publishDiagnostics.
-  row('didOpen → publishDiagnostics', 1.4).values.set(bigPath, await medianOf(5, async (i) => {
+  await measured('didOpen → publishDiagnostics', 1.4, bigPath, () => medianOf(5, async (i) => {
     const uri = `file:///bench/open${i}/Big.java`;
     const t = await timed(async () => {
       server.open(uri, big);
@@ -113,17 +134,17 @@ for (const bigPath of bigPaths) {
   };
 
   // 3. One-character didChange to its publishDiagnostics.
-  const idleTyping = await medianOf(21, () => timed(typeOne));
-  row('1-char didChange → publishDiagnostics', 0.75).values.set(bigPath, idleTyping);
+  const idleTyping = await measured('1-char didChange → publishDiagnostics', 0.75, bigPath,
+    () => medianOf(21, () => timed(typeOne)));
 
   // 4. Requests on the big file.
   const doc = { textDocument: { uri } };
   const request = (method, params) => () => timed(() => server.request(method, params));
-  const tokensMs = await medianOf(10, request('textDocument/semanticTokens/full', doc));
-  row('semanticTokens/full', 0.75).values.set(bigPath, tokensMs);
+  const tokensMs = await measured('semanticTokens/full', 0.75, bigPath,
+    () => medianOf(10, request('textDocument/semanticTokens/full', doc)));
 
   let deltaShare = null;
-  const delta = await medianOf(10, async () => {
+  const delta = await measured('semanticTokens/full/delta after 1 char', 1.0, bigPath, () => medianOf(10, async () => {
     const full = await server.request('textDocument/semanticTokens/full', doc);
     await typeOne();
     let answer;
@@ -133,18 +154,15 @@ for (const bigPath of bigPaths) {
     });
     deltaShare = JSON.stringify(answer).length / JSON.stringify(full).length;
     return t;
-  });
+  }));
   const deltaRow = row('semanticTokens/full/delta after 1 char', 1.0);
-  deltaRow.values.set(bigPath, delta);
-  if (deltaShare !== null) deltaRow.notes.set(bigPath, `payload ${(100 * deltaShare).toFixed(2)}% of full`);
-  row('documentSymbol', 0.3).values.set(bigPath,
-    await medianOf(10, request('textDocument/documentSymbol', doc)));
-  row('foldingRange', 0.3).values.set(bigPath,
-    await medianOf(10, request('textDocument/foldingRange', doc)));
+  if (delta !== null && deltaShare !== null) deltaRow.notes.set(bigPath, `payload ${(100 * deltaShare).toFixed(2)}% of full`);
+  await measured('documentSymbol', 0.3, bigPath, () => medianOf(10, request('textDocument/documentSymbol', doc)));
+  await measured('foldingRange', 0.3, bigPath, () => medianOf(10, request('textDocument/foldingRange', doc)));
   const middle = Math.floor(bigLines.length / 2);
-  row('hover on a keyword', 0.35).values.set(bigPath, await medianOf(10,
+  await measured('hover on a keyword', 0.35, bigPath, () => medianOf(10,
     request('textDocument/hover', { ...doc, position: positionOf('int ', middle) })));
-  row('inlayHint, 100 visible lines', 0.1).values.set(bigPath, await medianOf(10, request('textDocument/inlayHint', {
+  await measured('inlayHint, 100 visible lines', 0.1, bigPath, () => medianOf(10, request('textDocument/inlayHint', {
     ...doc,
     range: { start: { line: middle, character: 0 }, end: { line: middle + 100, character: 0 } },
   })));
@@ -152,14 +170,14 @@ for (const bigPath of bigPaths) {
   // 5. Typing while 8 whole-file requests keep the workers busy:
   // semanticTokens/full, or documentSymbol while tokens are not served.
   const busyMethod = tokensMs !== null ? 'textDocument/semanticTokens/full' : 'textDocument/documentSymbol';
-  const busyTyping = await medianOf(9, async () => {
+  const busyWhat = `1-char didChange → publish, 8 ${busyMethod.replace('textDocument/', '')} in flight`;
+  const busyTyping = await measured(busyWhat, null, bigPath, () => medianOf(9, async () => {
     const inFlight = Array.from({ length: 8 }, () => server.request(busyMethod, doc));
     const t = await timed(typeOne);
     await Promise.all(inFlight);
     return t;
-  });
-  const busyRow = row(`1-char didChange → publish, 8 ${busyMethod.replace('textDocument/', '')} in flight`, null);
-  busyRow.values.set(bigPath, busyTyping);
+  }));
+  const busyRow = row(busyWhat, null);
   if (idleTyping && busyTyping)
     busyRow.notes.set(bigPath, `${(busyTyping / idleTyping).toFixed(2)}× idle (goal ≤ 2)`);
   await server.shutdownAndExit();
@@ -182,13 +200,15 @@ const floorKiB = Number(execFileSync(floorProgram, ['hold', ...manyPaths], { enc
 const names = bigPaths.map((p) => path.basename(p));
 for (const bigPath of bigPaths) {
   const text = readFileSync(bigPath, 'utf8');
+  const floors = floorSamples.get(bigPath);
   console.log(`big file: ${bigPath} (${text.split('\n').length} lines, ${text.length} characters), ` +
-    `from-scratch parse (floor): ${parseMs.get(bigPath).toFixed(2)} ms`);
+    `from-scratch parse (floor): ${parseMs.get(bigPath).toFixed(2)} ms at the start, ` +
+    `${Math.min(...floors).toFixed(2)}–${Math.max(...floors).toFixed(2)} ms around the rows`);
 }
 console.log('');
 console.log(`| measure | ${names.map((n) => `${n} ms | ${n} ratio`).join(' | ')} | goal | met |`);
 console.log(`|---|${names.map(() => '---|---|').join('')}---|---|`);
-for (const { what, goal, values, notes } of rows) {
+for (const { what, goal, values, notes, floors } of rows) {
   const cells = [];
   let met = goal === null ? '' : 'yes';
   for (const bigPath of bigPaths) {
@@ -198,7 +218,7 @@ for (const { what, goal, values, notes } of rows) {
       met = '';
       continue;
     }
-    const ratio = valueMs / parseMs.get(bigPath);
+    const ratio = valueMs / (floors.get(bigPath) ?? parseMs.get(bigPath));
     if (goal !== null && ratio > goal) met = 'no';
     const note = notes.get(bigPath);
     cells.push(valueMs.toFixed(2), `${ratio.toFixed(3)}${note ? ` (${note})` : ''}`);

@@ -42,7 +42,7 @@ class JsonText {
     separate();
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.append(digits, end);
+    out_.append(digits, static_cast<std::size_t>(end - digits));
     need_comma_ = true;
     return *this;
   }

@@ -96,18 +96,23 @@ uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTre
 typedef struct {
   Subtree parent;
   const TSSymbol *aliases;
+  const TSFieldMapEntry *fields, *fields_end;
   Length position;  // of the next child
   uint32_t child_index;
   uint32_t structural_index;
   TSFieldId field;  // what a child without a field of its own gets
 } ChildFrame;
 
-static TSFieldId own_field(const TSLanguage *language, Subtree parent, uint32_t structural_index) {
-  const TSFieldMapEntry *map, *map_end;
-  ts_language_field_map(language, parent.ptr->production_id, &map, &map_end);
-  for (; map < map_end; map++)
-    if (!map->inherited && map->child_index == structural_index) return map->field_id;
-  return 0;
+static ChildFrame child_frame(const TSLanguage *language, Subtree parent, Length position,
+                              TSFieldId field) {
+  ChildFrame frame = {
+      .parent = parent,
+      .aliases = ts_language_alias_sequence(language, parent.ptr->production_id),
+      .position = position,
+      .field = field,
+  };
+  ts_language_field_map(language, parent.ptr->production_id, &frame.fields, &frame.fields_end);
+  return frame;
 }
 
 uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
@@ -116,17 +121,21 @@ uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
   Subtree parent = *(const Subtree *)node.id;
   if (ts_subtree_child_count(parent) == 0) return 0;
   uint32_t count = 0;
-  Array(ChildFrame) stack = array_new();
-  array_push(&stack, ((ChildFrame){
-                         .parent = parent,
-                         .aliases = ts_language_alias_sequence(language, parent.ptr->production_id),
-                         .position = {.bytes = node.context[0], .extent = {node.context[1], node.context[2]}},
-                     }));
-  while (stack.size > 0) {
-    ChildFrame *frame = array_back(&stack);
+  // Hidden nodes nest a few levels (repetitions are balanced trees), so the
+  // frames live on the stack unless a tree is unusually deep.
+  enum { kInlineFrames = 32 };
+  ChildFrame inline_frames[kInlineFrames];
+  Array(ChildFrame) heap_frames = array_new();
+  ChildFrame *frames = inline_frames;
+  uint32_t depth = 0;
+  Length start = {.bytes = node.context[0], .extent = {node.context[1], node.context[2]}};
+  frames[depth++] = child_frame(language, parent, start, 0);
+  while (depth > 0) {
+    ChildFrame *frame = &frames[depth - 1];
     uint32_t child_count = frame->parent.ptr->child_count;
     if (frame->child_index == child_count) {
-      array_pop(&stack);
+      depth--;
+      if (frames != inline_frames) heap_frames.size--;
       continue;
     }
     const Subtree *siblings = ts_subtree_children(frame->parent);
@@ -136,27 +145,39 @@ uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
     TSFieldId field = frame->field;
     if (!ts_subtree_extra(*child)) {
       if (frame->aliases) alias = frame->aliases[frame->structural_index];
-      TSFieldId own = own_field(language, frame->parent, frame->structural_index);
-      if (own) field = own;
+      for (const TSFieldMapEntry *map = frame->fields; map < frame->fields_end; map++) {
+        if (!map->inherited && map->child_index == frame->structural_index) {
+          field = map->field_id;
+          break;
+        }
+      }
       frame->structural_index++;
     }
     frame->position = length_add(position, ts_subtree_size(*child));
     frame->child_index++;
     if (frame->child_index < child_count)
       frame->position = length_add(frame->position, ts_subtree_padding(siblings[frame->child_index]));
+    if (frame->child_index + 1 < child_count && !siblings[frame->child_index + 1].data.is_inline)
+      __builtin_prefetch(siblings[frame->child_index + 1].ptr);  // as in vorel_walk
     if (alias || ts_subtree_visible(*child)) {
       if (count < capacity) children[count] = (VorelChild){ts_node_new(tree, child, position, alias), field};
       count++;
     } else if (ts_subtree_child_count(*child) > 0) {
-      array_push(&stack, ((ChildFrame){
-                             .parent = *child,
-                             .aliases = ts_language_alias_sequence(language, child->ptr->production_id),
-                             .position = position,
-                             .field = field,
-                         }));
+      ChildFrame next = child_frame(language, *child, position, field);
+      if (frames == inline_frames && depth == kInlineFrames) {
+        array_extend(&heap_frames, depth, inline_frames);  // heap_frames.size == depth from here
+        frames = heap_frames.contents;
+      }
+      if (frames == inline_frames) {
+        frames[depth++] = next;
+      } else {
+        array_push(&heap_frames, next);
+        frames = heap_frames.contents;
+        depth++;
+      }
     }
   }
-  array_delete(&stack);
+  array_delete(&heap_frames);
   return count;
 }
 
@@ -210,6 +231,10 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
     frame->child_index++;
     if (frame->child_index < count)
       frame->position = length_add(frame->position, ts_subtree_padding(children[frame->child_index]));
+    // The walk reads the next sibling's node data right away; the one after
+    // it is fetched now, so that its memory latency overlaps this subtree.
+    if (frame->child_index + 1 < count && !children[frame->child_index + 1].data.is_inline)
+      __builtin_prefetch(children[frame->child_index + 1].ptr);
     uint32_t depth = frame->depth;
 
     bool visible = alias || ts_subtree_visible(*child);
