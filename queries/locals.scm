@@ -119,23 +119,27 @@
   (#set! local.type "parameter")
   (#set! local.start.inclusive "false"))
 
-; 10: constructor parameters, including a trailing varargs parameter
+; 10-11: constructor parameters, then a trailing varargs parameter (two
+; patterns, not one alternation: each is a plain tree of nodes, which is
+; matched without a query cursor)
 ((constructor_declaration
   parameters: (formal_parameters
-    [
-      (formal_parameter
-        type: (_) @type
-        name: (identifier) @definition)
-      (spread_parameter
-        [(integral_type) (floating_point_type) (boolean_type) (type_identifier)
-         (scoped_type_identifier) (generic_type) (array_type)] @type
-        (variable_declarator
-          name: (identifier) @definition))
-    ]) @start) @end
+    (formal_parameter
+      type: (_) @type
+      name: (identifier) @definition)) @start) @end
+  (#set! local.type "parameter")
+  (#set! local.start.inclusive "false"))
+((constructor_declaration
+  parameters: (formal_parameters
+    (spread_parameter
+      [(integral_type) (floating_point_type) (boolean_type) (type_identifier)
+       (scoped_type_identifier) (generic_type) (array_type)] @type
+      (variable_declarator
+        name: (identifier) @definition))) @start) @end
   (#set! local.type "parameter")
   (#set! local.start.inclusive "false"))
 
-; 11: record components: fields of the record, but named in its header
+; 12: record components: fields of the record, but named in its header
 ((record_declaration
   parameters: (formal_parameters
     (formal_parameter
@@ -144,23 +148,26 @@
   (#set! local.type "property")
   (#set! local.start.inclusive "false"))
 
-; 12: method parameters (those of an abstract method have no uses to find)
+; 13-14: method parameters, then a trailing varargs parameter (those of an
+; abstract method have no uses to find)
 ((method_declaration
   parameters: (formal_parameters
-    [
-      (formal_parameter
-        type: (_) @type
-        name: (identifier) @definition)
-      (spread_parameter
-        [(integral_type) (floating_point_type) (boolean_type) (type_identifier)
-         (scoped_type_identifier) (generic_type) (array_type)] @type
-        (variable_declarator
-          name: (identifier) @definition))
-    ]) @start) @end
+    (formal_parameter
+      type: (_) @type
+      name: (identifier) @definition)) @start) @end
+  (#set! local.type "parameter")
+  (#set! local.start.inclusive "false"))
+((method_declaration
+  parameters: (formal_parameters
+    (spread_parameter
+      [(integral_type) (floating_point_type) (boolean_type) (type_identifier)
+       (scoped_type_identifier) (generic_type) (array_type)] @type
+      (variable_declarator
+        name: (identifier) @definition))) @start) @end
   (#set! local.type "parameter")
   (#set! local.start.inclusive "false"))
 
-; 13: a catch parameter
+; 15: a catch parameter
 (catch_clause
   (catch_formal_parameter
     (catch_type) @type
@@ -168,7 +175,7 @@
   body: (block) @start @end
   (#set! local.type "parameter"))
 
-; 14-18: type parameters, in scope from their own declaration to the end of
+; 16-20: type parameters, in scope from their own declaration to the end of
 ; the declaration that introduces them (so bounds may name them)
 ((class_declaration
   type_parameters: (type_parameters

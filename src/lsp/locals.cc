@@ -61,7 +61,7 @@ const LocalsQuery& locals_query() {
   static const LocalsQuery decoded = [] {
     const Query& query = support::get_query(QueryId::Locals);
     // One pattern per kind of declaration; a missing one is a broken query.
-    if (query.pattern_count() != 19) support::panic("locals query should have 19 patterns");
+    if (query.pattern_count() != 21) support::panic("locals query should have 21 patterns");
     LocalsQuery out{&query, {}, query.capture_id("definition"), query.capture_id("start"),
                     query.capture_id("end"), query.find_capture("type")};
     out.patterns = support::decode_patterns<LocalProperties>(

@@ -41,6 +41,8 @@ std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32
   for (uint32_t i = 0; i < count; ++i) {
     StartTable::TreePattern::Step& step = tree.steps[i];
     step.symbol = raw[i].symbol;
+    step.kind_count = raw[i].kind_count;
+    std::copy_n(raw[i].kinds, raw[i].kind_count, step.kinds.begin());
     step.named_only = raw[i].named_only;
     step.field = raw[i].field;
     for (uint16_t id : raw[i].captures) {
@@ -434,7 +436,9 @@ class AnchoredRunner {
   static bool step_matches(const StartTable::TreePattern::Step& step, const Child& child) {
     if (step.field != 0 && child.field != step.field) return false;
     TSSymbol symbol = ts_node_symbol(child.node);
-    if (step.symbol != 0) return symbol == step.symbol;
+    if (step.symbol != 0)
+      return std::find(step.kinds.begin(), step.kinds.begin() + step.kind_count, symbol) !=
+             step.kinds.begin() + step.kind_count;
     // The cursor's wildcards never match an ERROR node.
     return symbol != kErrorSymbol && (!step.named_only || ts_node_is_named(child.node));
   }

@@ -26,6 +26,7 @@
 
 #include "embedded_queries.h"
 #include "support/queries.h"
+#include "support/tree_sitter_internals.h"
 
 namespace vorel::support {
 
@@ -54,13 +55,17 @@ class StartTable {
     int16_t tree = -1;
   };
 
-  /// A pattern of more than one node without alternatives, quantifiers or
-  /// anchors: its steps in pattern order, each a node kind (or `_`) with an
-  /// optional field, below its parent step. Its matches can be found without
+  /// A pattern of more than one node without quantifiers, anchors or
+  /// alternatives (but for a choice of kinds for a childless node): its steps
+  /// in pattern order, each a node kind (or `_`) with an optional field,
+  /// below its parent step. Its matches can be found without
   /// a cursor by trying each step on the children of its parent's node.
   struct TreePattern {
     struct Step {
       TSSymbol symbol = 0;  // 0: any node but ERROR
+      // The kinds a choice of childless nodes accepts (`symbol` first).
+      std::array<TSSymbol, VOREL_MAX_STEP_KINDS> kinds{};
+      uint8_t kind_count = 1;
       bool named_only = false;
       TSFieldId field = 0;  // 0: any or none
       int8_t parent = -1;        // the step whose node's children this one is among

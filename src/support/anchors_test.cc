@@ -438,6 +438,12 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
       {"wildcards: any child, named children with comments, never ERROR",
        "(modifiers _ @m) (argument_list (_) @a) (class_body (_) @b)",
        "class T { @Deprecated public static final int X = f(a, /* c */ b); int ) ; }"},
+      {"a choice of kinds for a childless node, with and without a field",
+       "(spread_parameter [(integral_type) (type_identifier) (generic_type)] @t "
+       "  (variable_declarator name: (identifier) @n)) "
+       "(formal_parameter type: [(integral_type) (array_type)] @t name: (identifier) @n)",
+       "class T { void f(final int... a) {} void g(List<String>... b) {} void h(String... c) {} "
+       "void i(int d, int[] e, String f) {} }"},
       {"captures at every depth and a predicate",
        R"((method_invocation object: (field_access field: (identifier) @f) @o name: (identifier) @n
           (#match? @f "^[A-Z]")))",

@@ -66,6 +66,52 @@ TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern_ind
   return first;
 }
 
+// Whether step `i` of a tree pattern has no child steps.
+static bool step_is_leaf(const TSQuery *query, uint32_t i, uint32_t end) {
+  const QueryStep *step = array_get(&query->steps, i);
+  if (i + 1 >= end) return true;
+  const QueryStep *next = array_get(&query->steps, i + 1);
+  return next->depth == PATTERN_DONE_MARKER || next->is_dead_end || next->depth <= step->depth;
+}
+
+static bool step_is_plain(const QueryStep *step) {
+  return !step->is_dead_end && !step->is_pass_through && step->supertype_symbol == 0 &&
+         !step->is_missing && !step->is_immediate && !step->is_last_child &&
+         step->negated_field_list_id == 0;
+}
+
+// Reads the alternation of childless nodes beginning at step `*index` into
+// `out` (its first branch is already there) and moves `*index` to its last
+// branch; false when the alternation is anything else. Tree-sitter compiles
+// `[(a) (b) (c)]` as: a (alternative: b), a dead end (alternative: past c),
+// b (alternative: c), a dead end (alternative: past c), c.
+static bool read_leaf_alternation(const TSQuery *query, uint32_t *index, uint32_t end,
+                                  VorelTreeStep *out) {
+  const QueryStep *first = array_get(&query->steps, *index);
+  uint32_t branch = *index;
+  uint32_t after = NONE;
+  for (;;) {
+    const QueryStep *step = array_get(&query->steps, branch);
+    if (!step_is_plain(step) || step->symbol == WILDCARD_SYMBOL || step->depth != first->depth ||
+        step->field != first->field || !step_is_leaf(query, branch, end) ||
+        memcmp(step->capture_ids, first->capture_ids, sizeof step->capture_ids) != 0)
+      return false;
+    if (branch != *index) {
+      if (out->kind_count == VOREL_MAX_STEP_KINDS) return false;
+      out->kinds[out->kind_count++] = step->symbol;
+    }
+    if (step->alternative_index == NONE) break;
+    if (branch + 2 >= end || step->alternative_index != branch + 2) return false;
+    const QueryStep *dead_end = array_get(&query->steps, branch + 1);
+    if (!dead_end->is_dead_end || (after != NONE && dead_end->alternative_index != after)) return false;
+    after = dead_end->alternative_index;
+    branch += 2;
+  }
+  if (after != branch + 1) return false;
+  *index = branch;
+  return true;
+}
+
 uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTreeStep *steps, uint32_t max) {
   const QueryPattern *pattern = array_get(&query->patterns, pattern_index);
   uint32_t end = pattern->steps.offset + pattern->steps.length;
@@ -73,20 +119,21 @@ uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTre
   for (uint32_t i = pattern->steps.offset; i < end; i++) {
     const QueryStep *step = array_get(&query->steps, i);
     if (step->depth == PATTERN_DONE_MARKER) break;
-    if (step->alternative_index != NONE || step->is_dead_end || step->is_pass_through ||
-        step->supertype_symbol != 0 || step->is_missing || step->is_immediate ||
-        step->is_last_child || step->negated_field_list_id != 0)
-      return 0;
-    if (count == 0 ? step->depth != 0 || step->symbol == WILDCARD_SYMBOL
+    if (!step_is_plain(step)) return 0;
+    if (count == 0 ? step->depth != 0 || step->symbol == WILDCARD_SYMBOL ||
+                         step->alternative_index != NONE
                    : step->depth == 0 || step->depth > steps[count - 1].depth + 1)
       return 0;
     if (count == max) return 0;
     VorelTreeStep *out = &steps[count++];
     out->symbol = step->symbol;
+    out->kinds[0] = step->symbol;
+    out->kind_count = 1;
     out->named_only = step->is_named;
     out->field = step->field;
     out->depth = step->depth;
     for (unsigned k = 0; k < MAX_STEP_CAPTURE_COUNT; k++) out->captures[k] = step->capture_ids[k];
+    if (step->alternative_index != NONE && !read_leaf_alternation(query, &i, end, out)) return 0;
   }
   return count;
 }
@@ -259,6 +306,12 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
                              .position = position,
                              .depth = visible ? depth + 1 : depth,
                          }));
+      // Fetch the first children's node data together rather than one
+      // after the other as the walk reaches them.
+      const Subtree *first = ts_subtree_children(*child);
+      uint32_t ahead = child->ptr->child_count < 4 ? child->ptr->child_count : 4;
+      for (uint32_t k = 1; k < ahead; k++)
+        if (!first[k].data.is_inline) __builtin_prefetch(first[k].ptr);
     }
   }
   array_delete(&stack);

@@ -63,10 +63,16 @@ VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index);
 /// comes after it.
 TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern);
 
+#define VOREL_MAX_STEP_KINDS 8
+
 /// One step of a pattern that is a plain tree of nodes.
 typedef struct {
   /// The node kind; 0 stands for any node but ERROR (a wildcard).
   TSSymbol symbol;
+  /// An alternation of childless nodes (`[(a) (b)]`) lists every kind it
+  /// accepts here, `symbol` being the first; otherwise only `symbol`.
+  TSSymbol kinds[VOREL_MAX_STEP_KINDS];
+  uint8_t kind_count;
   /// A wildcard `(_)` matches named nodes only.
   bool named_only;
   /// The field the node must have in its parent; 0 for none.
@@ -79,8 +85,9 @@ typedef struct {
 
 /// The steps of pattern `pattern` in pattern order when it is a plain tree:
 /// one root of a named kind, and below it only nodes given by kind (or `_`)
-/// and field, without alternatives, quantifiers, anchors, negated fields,
-/// supertypes or `MISSING`. Returns how many steps were written to `steps`,
+/// and field, without quantifiers, anchors, negated fields, supertypes or
+/// `MISSING`, and without alternatives other than a choice of kinds for a
+/// childless node. Returns how many steps were written to `steps`,
 /// or 0 when the pattern is not such a tree or has more than `max` steps.
 uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern, VorelTreeStep *steps, uint32_t max);
 
