@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,28 @@ class JsonText {
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out_.append(digits, static_cast<std::size_t>(end - digits));
     need_comma_ = true;
+    return *this;
+  }
+
+  /// The numbers `fields(row)` gives for each of `rows` (an array of
+  /// unsigned integers of at most 32 bits), all in one go: a token array has
+  /// tens of thousands.
+  template <typename Row, typename Fields>
+  JsonText& number_rows(std::span<const Row> rows, Fields fields) {
+    constexpr std::size_t kPerNumber = 11;  // ten digits and a comma
+    if (rows.empty()) return *this;
+    const std::size_t per_row = fields(rows.front()).size();
+    std::size_t at = out_.size();
+    out_.resize(at + rows.size() * per_row * kPerNumber);
+    char* p = out_.data() + at;
+    for (const Row& row : rows) {
+      for (uint32_t value : fields(row)) {
+        if (need_comma_) *p++ = ',';
+        p = std::to_chars(p, p + 10, value).ptr;
+        need_comma_ = true;
+      }
+    }
+    out_.resize(static_cast<std::size_t>(p - out_.data()));
     return *this;
   }
 

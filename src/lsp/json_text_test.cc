@@ -1,7 +1,9 @@
 #include "lsp/json_text.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,26 @@ TEST(JsonText, StringsAreEscapedAsTheLibraryEscapesThem) {
     JsonText out;
     out.string(text);
     EXPECT_EQ(std::move(out).take().text, library_text(text));
+  }
+}
+
+// Rows of numbers are written in one go, into a buffer sized for the widest
+// numbers: after other values, with none, and at the extremes.
+TEST(JsonText, NumberRowsMatchTheLibrary) {
+  constexpr uint32_t kMax = std::numeric_limits<uint32_t>::max();
+  const std::array<uint32_t, 3> rows[] = {{0, 1, kMax}, {10, 9, 1000000000}, {kMax, kMax, kMax}};
+  auto fields = [](const std::array<uint32_t, 3>& row) { return row; };
+  for (size_t count : {size_t{0}, size_t{1}, size_t{3}}) {
+    std::span<const std::array<uint32_t, 3>> some(rows, count);
+    json want = json::array({json::array({7}), "x"});
+    JsonText out;
+    out.begin_array().begin_array().number(7).end_array().string("x");
+    out.number_rows(some, fields);
+    for (const auto& row : some)
+      for (uint32_t v : row) want.push_back(v);
+    out.number(5).end_array();
+    want.push_back(5);
+    EXPECT_EQ(std::move(out).take().text, library_text(want)) << count;
   }
 }
 

@@ -159,6 +159,11 @@ static ChildFrame child_frame(const TSLanguage *language, Subtree parent, Length
       .field = field,
   };
   ts_language_field_map(language, parent.ptr->production_id, &frame.fields, &frame.fields_end);
+  // Every child's node data is read in turn: fetch them together.
+  const Subtree *children = ts_subtree_children(parent);
+  uint32_t ahead = parent.ptr->child_count < 16 ? parent.ptr->child_count : 16;
+  for (uint32_t k = 0; k < ahead; k++)
+    if (!children[k].data.is_inline) __builtin_prefetch(children[k].ptr);
   return frame;
 }
 
@@ -204,8 +209,8 @@ uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
     frame->child_index++;
     if (frame->child_index < child_count)
       frame->position = length_add(frame->position, ts_subtree_padding(siblings[frame->child_index]));
-    if (frame->child_index + 1 < child_count && !siblings[frame->child_index + 1].data.is_inline)
-      __builtin_prefetch(siblings[frame->child_index + 1].ptr);  // as in vorel_walk
+    if (frame->child_index + 15 < child_count && !siblings[frame->child_index + 15].data.is_inline)
+      __builtin_prefetch(siblings[frame->child_index + 15].ptr);  // keeps 16 in flight
     if (alias || ts_subtree_visible(*child)) {
       if (count < capacity) children[count] = (VorelChild){ts_node_new(tree, child, position, alias), field};
       count++;
