@@ -314,7 +314,7 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
       // Fetch the first children's node data together rather than one
       // after the other as the walk reaches them.
       const Subtree *first = ts_subtree_children(*child);
-      uint32_t ahead = child->ptr->child_count < 4 ? child->ptr->child_count : 4;
+      uint32_t ahead = child->ptr->child_count < 16 ? child->ptr->child_count : 16;
       for (uint32_t k = 1; k < ahead; k++)
         if (!first[k].data.is_inline) __builtin_prefetch(first[k].ptr);
     }
