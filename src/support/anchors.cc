@@ -435,12 +435,11 @@ class AnchoredRunner {
 
   static bool step_matches(const StartTable::TreePattern::Step& step, const Child& child) {
     if (step.field != 0 && child.field != step.field) return false;
-    TSSymbol symbol = ts_node_symbol(child.node);
     if (step.symbol != 0)
-      return std::find(step.kinds.begin(), step.kinds.begin() + step.kind_count, symbol) !=
+      return std::find(step.kinds.begin(), step.kinds.begin() + step.kind_count, child.symbol) !=
              step.kinds.begin() + step.kind_count;
     // The cursor's wildcards never match an ERROR node.
-    return symbol != kErrorSymbol && (!step.named_only || ts_node_is_named(child.node));
+    return child.symbol != kErrorSymbol && (!step.named_only || child.named);
   }
 
   void load_children(size_t step, TSNode node) {

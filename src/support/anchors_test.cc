@@ -392,6 +392,8 @@ TEST(AnchoredRunsTest, ChildrenAreTheTreeCursorsChildren) {
         ASSERT_LT(i, count) << path << " " << ts_node_type(node);
         EXPECT_TRUE(ts_node_eq(got[i].node, child)) << path << " " << ts_node_type(node);
         EXPECT_EQ(ts_node_start_byte(got[i].node), ts_node_start_byte(child));
+        EXPECT_EQ(got[i].symbol, ts_node_symbol(child));
+        EXPECT_EQ(got[i].named, ts_node_is_named(child));
         if (!ts_node_is_extra(child)) {
           EXPECT_EQ(got[i].field, ts_tree_cursor_current_field_id(&cursor)) << ts_node_type(child);
         }

@@ -212,7 +212,12 @@ uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
     if (frame->child_index + 15 < child_count && !siblings[frame->child_index + 15].data.is_inline)
       __builtin_prefetch(siblings[frame->child_index + 15].ptr);  // keeps 16 in flight
     if (alias || ts_subtree_visible(*child)) {
-      if (count < capacity) children[count] = (VorelChild){ts_node_new(tree, child, position, alias), field};
+      if (count < capacity) {
+        TSSymbol symbol = alias ? alias : ts_subtree_symbol(*child);
+        bool named = alias ? ts_language_symbol_metadata(language, alias).named : ts_subtree_named(*child);
+        children[count] = (VorelChild){ts_node_new(tree, child, position, alias), field,
+                                       ts_language_public_symbol(language, symbol), named};
+      }
       count++;
     } else if (ts_subtree_child_count(*child) > 0) {
       ChildFrame next = child_frame(language, *child, position, field);

@@ -95,6 +95,9 @@ uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern, VorelTreeStep 
 typedef struct {
   TSNode node;
   TSFieldId field;
+  /// ts_node_symbol and ts_node_is_named of `node`.
+  TSSymbol symbol;
+  bool named;
 } VorelChild;
 
 /// The visible children of `node` (the children of hidden children taken in
