@@ -6,9 +6,10 @@ namespace vorel::lsp {
 
 namespace {
 
-// Tokens are serialised through a small buffer so that the hash input is the
-// little-endian wire form on every host.
-constexpr std::size_t kTokensPerChunk = 256;
+// Tokens are serialised through a buffer so that the hash input is the
+// little-endian wire form on every host. It holds 64 KiB of input (sixty-four
+// BLAKE3 chunks), so that each update hashes many chunks side by side.
+constexpr std::size_t kTokensPerChunk = 3276;
 
 void put_u32(uint8_t* out, uint32_t v) {
   out[0] = static_cast<uint8_t>(v);
@@ -35,7 +36,7 @@ std::vector<uint32_t> token_numbers(std::span<const SemanticToken> tokens) {
 std::string token_result_id(std::span<const SemanticToken> tokens) {
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);
-  std::array<uint8_t, kTokensPerChunk * 20> chunk;
+  std::vector<uint8_t> chunk(std::min(kTokensPerChunk, tokens.size()) * 20);
   for (std::size_t i = 0; i < tokens.size(); i += kTokensPerChunk) {
     std::size_t n = std::min(kTokensPerChunk, tokens.size() - i);
     uint8_t* out = chunk.data();

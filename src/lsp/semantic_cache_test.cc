@@ -1,5 +1,9 @@
 #include "lsp/semantic_cache.h"
 
+#include <blake3.h>
+
+#include <array>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +32,29 @@ TEST(TokenResultId, IsTheBlake3OfTheLittleEndianNumbers) {
   for (uint32_t i = 0; i < 300; ++i) many.push_back({i, i * 7, i * 13, i % 12, i * 0x01020304u});
   EXPECT_EQ(token_result_id(many),
             "096886ea3fc1bb912c90e6140bb17888bdae0ba2fca06d246593de3755c7288f");
+}
+
+// Large arrays are hashed through a buffer, a piece at a time: the id must be
+// the hash of all the wire bytes at once, whatever the pieces.
+TEST(TokenResultId, LargeArraysHashAsOneInput) {
+  for (uint32_t count : {3276u, 3277u, 10000u}) {
+    TokenList tokens;
+    for (uint32_t i = 0; i < count; ++i) tokens.push_back({i % 3, i * 5, i % 40, i % 12, i * 0x01000193u});
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : token_numbers(tokens))
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+    blake3_hasher hasher;
+    blake3_hasher_init(&hasher);
+    blake3_hasher_update(&hasher, bytes.data(), bytes.size());
+    std::array<uint8_t, BLAKE3_OUT_LEN> digest;
+    blake3_hasher_finalize(&hasher, digest.data(), digest.size());
+    std::string want;
+    for (uint8_t b : digest) {
+      want += "0123456789abcdef"[b >> 4];
+      want += "0123456789abcdef"[b & 15];
+    }
+    EXPECT_EQ(token_result_id(tokens), want) << count;
+  }
 }
 
 TEST(TokenDelta, OneEditForTheChangedMiddle) {
