@@ -398,6 +398,13 @@ class AnchoredRunner {
     tree_matches_.clear();
     tree_captures_.clear();
     tree_work_ = 0;
+    // Step 0 is every pattern's root, the anchor: its children are listed
+    // once for all the patterns.
+    if (tree_children_.empty()) {
+      tree_children_.resize(1);
+      tree_child_counts_.resize(1);
+    }
+    load_children(0, node);
     for (const StartTable::Start& s : starts_.at(symbol)) {
       if (!live(s) || s.sibling_run || s.single_node) continue;
       const StartTable::TreePattern& tree = starts_.tree(s.tree);
@@ -408,7 +415,6 @@ class AnchoredRunner {
         tree_child_counts_.resize(tree.steps.size());
       }
       tree_nodes_[0] = node;
-      load_children(0, node);
       first_of_pattern_ = tree_matches_.size();
       if (!extend(tree, s.pattern, 1)) return false;
     }
