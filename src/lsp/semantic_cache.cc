@@ -23,13 +23,8 @@ void put_u32(uint8_t* out, uint32_t v) {
 std::vector<uint32_t> token_numbers(std::span<const SemanticToken> tokens) {
   std::vector<uint32_t> out;
   out.reserve(tokens.size() * 5);
-  for (const SemanticToken& t : tokens) {
-    out.push_back(t.delta_line);
-    out.push_back(t.delta_start);
-    out.push_back(t.length);
-    out.push_back(t.type);
-    out.push_back(t.modifiers);
-  }
+  for (const SemanticToken& t : tokens)
+    for (uint32_t v : t.numbers()) out.push_back(v);
   return out;
 }
 
@@ -41,7 +36,7 @@ std::string token_result_id(std::span<const SemanticToken> tokens) {
     std::size_t n = std::min(kTokensPerChunk, tokens.size() - i);
     uint8_t* out = chunk.data();
     for (const SemanticToken& t : tokens.subspan(i, n)) {
-      for (uint32_t v : {t.delta_line, t.delta_start, t.length, t.type, t.modifiers}) {
+      for (uint32_t v : t.numbers()) {
         put_u32(out, v);
         out += 4;
       }

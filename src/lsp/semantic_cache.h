@@ -31,6 +31,8 @@ struct SemanticToken {
   uint32_t type = 0;
   uint32_t modifiers = 0;
   bool operator==(const SemanticToken&) const = default;
+  /// The five numbers in wire order.
+  std::array<uint32_t, 5> numbers() const { return {delta_line, delta_start, length, type, modifiers}; }
 };
 
 using TokenList = std::vector<SemanticToken>;

@@ -86,9 +86,7 @@ const TokensQuery& tokens_query() {
 // answer, and a JSON value per number cost more than finding the tokens.
 void write_tokens(JsonText& out, std::span<const SemanticToken> tokens) {
   out.begin_array();
-  out.number_rows(tokens, [](const SemanticToken& t) {
-    return std::array<uint32_t, 5>{t.delta_line, t.delta_start, t.length, t.type, t.modifiers};
-  });
+  out.number_rows(tokens, [](const SemanticToken& t) { return t.numbers(); });
   out.end_array();
 }
 
