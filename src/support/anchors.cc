@@ -4,6 +4,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <exception>
 #include <unordered_set>
 
 #include "support/tree_sitter_internals.h"
@@ -201,6 +204,52 @@ class AnchoredRunner {
     return finish();
   }
 
+  // Makes this runner cover one part of a split walk (see run_split): the
+  // walk from cut `from` (null: the start) to cut `to` (null: the end),
+  // keeping the matches that complete at a node starting in the part.
+  // Matches of anchors before `from` that complete in the part are found
+  // again by replaying those anchors (replay_ancestors) before the walk.
+  void cover(const VorelCut* from, const VorelCut* to) {
+    from_ = from;
+    to_ = to;
+    own_from_ = from ? from->start_byte : 0;
+    own_to_ = to ? to->start_byte : UINT32_MAX;
+    node_count_ = ts_node_descendant_count(root_);
+  }
+
+  // Before the walk: whether it must hand over every node from the start.
+  void begin() { watch_all_ = any_node_ != kNone || !pending_.empty() || !growing_.empty(); }
+
+  void walk() {
+    std::vector<uint8_t> wanted(kinds_.size());
+    add_wanted(wanted);
+    begin();
+    VorelWalkFilter filter{wanted.data(), starts_.slot_count() - 1, missing_node_ != kNone,
+                           &watch_all_, kCancelCheckInterval};
+    vorel_walk_between(tree_, from_, to_, &filter, &AnchoredRunner::on_node, this);
+  }
+
+  // The anchors before the part whose subtrees reach into it (the
+  // ancestors of its first node, outermost first), as the walk before the
+  // part met them: their cursor runs, tree searches and runs of siblings,
+  // keeping what completes in the part.
+  void replay_ancestors(std::span<const VorelVisited> ancestors) {
+    for (const VorelVisited& a : ancestors) {
+      TSSymbol symbol = ts_node_symbol(a.node);
+      uint8_t kind = kinds_[starts_.slot_of(symbol)];
+      if (any_node_ != kNone && symbol != kErrorSymbol) kind = std::max(kind, any_node_);
+      // One-node patterns complete at the anchor, before the part.
+      if (kind == kCursor || (kind == kTree && !match_trees(a.node, symbol))) {
+        run_cursor(a.node, a.depth, a.order);
+      } else if (kind == kTree) {
+        for (const TreeMatch& m : tree_matches_)
+          record(m.pattern, std::span<const TSQueryCapture>(tree_captures_).subspan(m.first, m.count),
+                 a.node, a.depth, a.order);
+      }
+      if (siblings_) replay_siblings(a);
+    }
+  }
+
   // For a walk shared with other runners: which node kinds this one needs
   // handed over, and whether it needs every node at the moment.
   void add_wanted(std::vector<uint8_t>& wanted) const {
@@ -229,12 +278,61 @@ class AnchoredRunner {
 
   // The matches, once the walk is over.
   MatchList finish() {
-    // Runs that end with the tree come out at its end; a cancelled walk
-    // stopped before the cursor would have delivered them.
-    if (!cancelled())
-      for (const Growing& g : growing_) found_[g.index].finish_order = UINT32_MAX - 1;
-    growing_.clear();
+    release_remaining();
     return ordered();
+  }
+
+  // For a split walk: the matches in the order of the whole walk, sorted but
+  // not yet gathered into a list (see run_split).
+  std::vector<uint32_t> finish_sorted() {
+    release_remaining();
+    return sorted();
+  }
+
+  bool was_cancelled() const { return cancelled(); }
+
+  // The matches of the parts of a split walk, first part first, as one list
+  // in the whole walk's order. Parts complete matches at disjoint sets of
+  // nodes, but a held match comes out later than its last node, so the
+  // lists are merged: by the order rule, and for equal keys (one anchor's
+  // matches) the earlier part first, as its walk found them first.
+  static MatchList merge(std::span<AnchoredRunner* const> parts) {
+    if (parts.size() == 1) return parts[0]->finish();
+    // A cancelled part ends the list at its start, before its matches.
+    size_t kept = 0;
+    while (kept < parts.size() && !parts[kept]->was_cancelled()) ++kept;
+    std::vector<std::vector<uint32_t>> sorted(kept);
+    for (size_t p = 0; p < kept; ++p) sorted[p] = parts[p]->finish_sorted();
+    MatchList out;
+    if (kept == 0) return out;
+    std::vector<uint32_t> base(kept);
+    size_t total = 0, captures = 0;
+    for (size_t p = 0; p < kept; ++p) total += sorted[p].size(), captures += parts[p]->captures_.size();
+    out.captures_ = std::move(parts[0]->captures_);
+    out.captures_.reserve(captures);
+    for (size_t p = 1; p < kept; ++p) {
+      base[p] = static_cast<uint32_t>(out.captures_.size());
+      out.captures_.insert(out.captures_.end(), parts[p]->captures_.begin(), parts[p]->captures_.end());
+    }
+    out.entries_.reserve(total);
+    std::vector<size_t> next(kept, 0);
+    auto before = [](const Found& x, const Found& y) {
+      if (x.finish_order != y.finish_order) return x.finish_order < y.finish_order;
+      if (x.depth != y.depth) return x.depth < y.depth;
+      return x.pattern < y.pattern;
+    };
+    for (size_t n = 0; n < total; ++n) {
+      size_t best = kept;
+      for (size_t p = 0; p < kept; ++p) {
+        if (next[p] == sorted[p].size()) continue;
+        if (best == kept || before(parts[p]->found_[sorted[p][next[p]]],
+                                   parts[best]->found_[sorted[best][next[best]]]))
+          best = p;
+      }
+      const Found& f = parts[best]->found_[sorted[best][next[best]++]];
+      out.entries_.push_back({f.pattern, base[best] + f.first, f.count});
+    }
+    return out;
   }
 
  private:
@@ -324,15 +422,6 @@ class AnchoredRunner {
     return any;
   }
 
-  void walk() {
-    std::vector<uint8_t> wanted(kinds_.size());
-    add_wanted(wanted);
-    watch_all_ = any_node_ != kNone;
-    VorelWalkFilter filter{wanted.data(), starts_.slot_count() - 1, missing_node_ != kNone,
-                           &watch_all_, kCancelCheckInterval};
-    vorel_walk(tree_, &filter, &AnchoredRunner::on_node, this);
-  }
-
   static bool on_node(void* self, TSNode node, TSNode parent, uint32_t depth, uint32_t order) {
     return static_cast<AnchoredRunner*>(self)->on_node(node, parent, depth, order);
   }
@@ -346,6 +435,24 @@ class AnchoredRunner {
     siblings_->restart(parent);
     while (auto m = siblings_->next_match())
       if (sibling_patterns_[m->pattern]) record(m->pattern, m->captures, first, depth, order);
+  }
+
+  // The runs of siblings under an ancestor of the part's first node, when
+  // the walk before the part reached their first node: the walk of the part
+  // must not find them again.
+  void replay_siblings(const VorelVisited& parent) {
+    if (tree_children_.empty()) {
+      tree_children_.resize(1);
+      tree_child_counts_.resize(1);
+    }
+    load_children(0, parent.node);
+    for (uint32_t i = 0; i < tree_child_counts_[0]; ++i) {
+      const Child& child = tree_children_[0][i];
+      if (!sibling_slots_[starts_.slot_of(child.symbol)]) continue;
+      if (ts_node_start_byte(child.node) < own_from_ && sibling_parents_.insert(parent.node.id).second)
+        run_siblings(child.node, parent.node, parent.depth + 1, parent.order);
+      return;
+    }
   }
 
   bool cancelled() const {
@@ -562,15 +669,18 @@ class AnchoredRunner {
 
   void record(uint16_t pattern, std::span<const TSQueryCapture> captures, TSNode anchor,
               uint32_t depth, uint32_t order) {
+    TSNode finish = captures.empty() ? anchor : captures.back().node;
+    uint32_t finish_start = ts_node_start_byte(finish);
+    // Another part of a split walk completes it.
+    if (finish_start < own_from_ || finish_start >= own_to_) return;
     Found f;
     f.pattern = pattern;
     f.first = static_cast<uint32_t>(captures_.size());
     f.count = static_cast<uint32_t>(captures.size());
     f.depth = depth;
     captures_.insert(captures_.end(), captures.begin(), captures.end());
-    TSNode finish = captures.empty() ? anchor : captures.back().node;
     f.finish_id = finish.id;
-    f.finish_start = ts_node_start_byte(finish);
+    f.finish_start = finish_start;
     f.held = !captures.empty() && quantified(pattern, captures.back().index);
     if (ts_node_eq(finish, anchor)) {
       complete(static_cast<uint32_t>(found_.size()), f, depth, order);
@@ -598,7 +708,7 @@ class AnchoredRunner {
       f.finish_order = order;
       return;
     }
-    growing_.push_back({index, depth});
+    growing_.push_back({index, depth, order});
     watch_all_ = true;
   }
 
@@ -633,7 +743,40 @@ class AnchoredRunner {
     watch_all_ = any_node_ != kNone || !pending_.empty() || !growing_.empty();
   }
 
+  // Held matches the walk did not see released: those of the last part come
+  // out at the end of the tree; those of an earlier part where the walk
+  // leaves their last node, the node after its subtree. A cancelled walk
+  // stopped before the cursor would have delivered them.
+  void release_remaining() {
+    if (!cancelled()) {
+      for (const Growing& g : growing_) {
+        Found& f = found_[g.index];
+        uint64_t next = to_ == nullptr
+                            ? node_count_
+                            : uint64_t{g.order} + ts_node_descendant_count(captures_[f.first + f.count - 1].node);
+        f.finish_order = next >= node_count_ ? UINT32_MAX - 1 : static_cast<uint32_t>(next);
+      }
+    }
+    growing_.clear();
+  }
+
   MatchList ordered() {
+    std::vector<uint32_t> index = sorted();
+    // The list takes the capture buffer as it is: entries point into it, so
+    // nothing is copied (the captures of a large file are megabytes).
+    MatchList out;
+    out.entries_.reserve(index.size());
+    for (uint32_t i : index) {
+      const Found& f = found_[i];
+      out.entries_.push_back({f.pattern, f.first, f.count});
+    }
+    out.captures_ = std::move(captures_);
+    captures_.clear();
+    return out;
+  }
+
+  // The delivered matches (indices into found_) in the whole walk's order.
+  std::vector<uint32_t> sorted() {
     // Matches still pending complete beyond the point where a cancelled walk
     // stopped; the whole-tree cursor would not have delivered them yet.
     VOREL_ASSERT(pending_.empty() || cancelled(), "every match should complete inside the tree");
@@ -648,17 +791,7 @@ class AnchoredRunner {
       if (x.depth != y.depth) return x.depth < y.depth;
       return x.pattern < y.pattern;
     });
-    // The list takes the capture buffer as it is: entries point into it, so
-    // nothing is copied (the captures of a large file are megabytes).
-    MatchList out;
-    out.entries_.reserve(index.size());
-    for (uint32_t i : index) {
-      const Found& f = found_[i];
-      out.entries_.push_back({f.pattern, f.first, f.count});
-    }
-    out.captures_ = std::move(captures_);
-    captures_.clear();
-    return out;
+    return index;
   }
 
   const Query& query_;
@@ -696,6 +829,7 @@ class AnchoredRunner {
   struct Growing {
     uint32_t index;  // into found_
     uint32_t depth;  // of its last node
+    uint32_t order;  // of its last node
   };
   std::vector<Growing> growing_;  // held matches whose last node the walk is in
   std::vector<uint8_t> sibling_slots_;     // by slot: begins a live run of siblings
@@ -704,13 +838,14 @@ class AnchoredRunner {
   std::unordered_set<const void*> sibling_parents_;  // parents whose runs are recorded
   uint32_t pending_start_ = UINT32_MAX;
   bool watch_all_ = false;  // the walk hands over every node, not only anchors
+  // The part of a split walk this runner covers (cover): its cuts, and the
+  // bytes at which the nodes completing its matches start.
+  const VorelCut* from_ = nullptr;
+  const VorelCut* to_ = nullptr;
+  uint32_t own_from_ = 0;
+  uint32_t own_to_ = UINT32_MAX;
+  uint32_t node_count_ = 0;  // visible nodes in the tree
 };
-
-MatchList run_anchored(const Query& query, const StartTable& starts, const Tree& tree,
-                       std::string_view source, std::span<const uint8_t> live,
-                       const RunOptions& options) {
-  return AnchoredRunner(query, starts, tree, source, live, options).run();
-}
 
 namespace {
 
@@ -734,33 +869,138 @@ struct SharedWalk {
 
 }  // namespace
 
-std::vector<MatchList> run_anchored_together(std::span<const QueryId> ids, const Tree& tree,
-                                             std::string_view source, const RunOptions& options) {
-  std::vector<std::vector<uint8_t>> live;
-  std::vector<std::unique_ptr<AnchoredRunner>> runners;
-  live.reserve(ids.size());
-  SharedWalk shared;
-  for (QueryId id : ids) {
-    const Query& query = get_query(id);
-    live.emplace_back(query.pattern_count(), 1);
-    runners.push_back(
-        std::make_unique<AnchoredRunner>(query, start_table(id), tree, source, live.back(), options));
-    shared.runners.push_back(runners.back().get());
+namespace {
+
+// One query of a split run, with its live patterns.
+struct Job {
+  const Query* query;
+  const StartTable* starts;
+  std::span<const uint8_t> live;
+};
+
+// Walks one part of the tree (between two cuts; null: its start or end)
+// for every job, each job's runner replaying the anchors before the part
+// first. Jobs share the walk: a node goes to each runner whose own walk
+// would have handed it over.
+void walk_part(std::span<AnchoredRunner* const> runners, const Tree& tree, const VorelCut* from,
+               const VorelCut* to) {
+  std::vector<VorelVisited> ancestors;
+  if (from != nullptr) {
+    ancestors.resize(VOREL_MAX_CUT_DEPTH + 1);
+    uint32_t count = vorel_cut_ancestors(tree.get(), from, ancestors.data(),
+                                         static_cast<uint32_t>(ancestors.size()));
+    ancestors.resize(std::min<size_t>(count, ancestors.size()));
   }
+  for (AnchoredRunner* runner : runners) {
+    runner->cover(from, to);
+    runner->replay_ancestors(ancestors);
+  }
+  if (runners.size() == 1) {
+    runners[0]->walk();
+    return;
+  }
+  SharedWalk shared{std::vector<AnchoredRunner*>(runners.begin(), runners.end())};
   std::vector<uint8_t> wanted(ts_language_symbol_count(java_language()) + 1);
   bool missing = false;
-  for (const auto& runner : runners) {
+  for (AnchoredRunner* runner : runners) {
     runner->add_wanted(wanted);
     missing |= runner->wants_missing();
+    runner->begin();
     shared.all |= runner->watching_all();
   }
   VorelWalkFilter filter{wanted.data(), static_cast<uint32_t>(wanted.size()) - 1, missing,
                          &shared.all, kCancelCheckInterval};
-  vorel_walk(tree.get(), &filter, &SharedWalk::on_node, &shared);
+  vorel_walk_between(tree.get(), from, to, &filter, &SharedWalk::on_node, &shared);
+}
+
+}  // namespace
+
+std::vector<VorelCut> split_walk(const Tree& tree, uint32_t parts) {
+  if (parts <= 1) return {};
+  uint32_t total = ts_node_descendant_count(tree.root());
+  uint32_t share = total / parts;
+  std::vector<VorelCut> cuts;
+  uint32_t previous = 0;
+  for (uint32_t j = 1; j < parts; ++j) {
+    VorelCut cut;
+    if (!vorel_find_cut(tree.get(), share * j, share / 8, &cut)) return {};
+    if (cut.order < previous + share / 4) return {};
+    previous = cut.order;
+    cuts.push_back(cut);
+  }
+  if (total - previous < share / 4) return {};
+  return cuts;
+}
+
+namespace {
+
+// The matches of every job: in one walk on this thread, or with
+// `options.parts` parts each walked on a thread of its own (the first on
+// this one), merged into the same lists.
+std::vector<MatchList> run_split(std::span<const Job> jobs, const Tree& tree,
+                                 std::string_view source, const RunOptions& options) {
+  const std::vector<VorelCut> cuts = split_walk(tree, options.parts);
+  const size_t parts = cuts.size() + 1;
+  // runners[part][job]
+  std::vector<std::vector<std::unique_ptr<AnchoredRunner>>> runners(parts);
+  std::vector<std::exception_ptr> errors(parts);
+  auto work = [&](size_t p) {
+    try {
+      for (const Job& job : jobs)
+        runners[p].push_back(std::make_unique<AnchoredRunner>(*job.query, *job.starts, tree, source,
+                                                              job.live, options));
+      std::vector<AnchoredRunner*> mine;
+      for (const auto& runner : runners[p]) mine.push_back(runner.get());
+      walk_part(mine, tree, p == 0 ? nullptr : &cuts[p - 1], p + 1 == parts ? nullptr : &cuts[p]);
+    } catch (...) {
+      errors[p] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::vector<size_t> inline_parts;
+  for (size_t p = 1; p < parts; ++p) {
+    try {
+      threads.emplace_back(work, p);
+    } catch (const std::system_error&) {
+      inline_parts.push_back(p);  // no thread to be had: walked here after all
+    }
+  }
+  work(0);
+  for (size_t p : inline_parts) work(p);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
   std::vector<MatchList> out;
-  out.reserve(runners.size());
-  for (const auto& runner : runners) out.push_back(runner->finish());
+  out.reserve(jobs.size());
+  std::vector<AnchoredRunner*> of_job(parts);
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    for (size_t p = 0; p < parts; ++p) of_job[p] = runners[p][j].get();
+    out.push_back(AnchoredRunner::merge(of_job));
+  }
   return out;
+}
+
+}  // namespace
+
+MatchList run_anchored(const Query& query, const StartTable& starts, const Tree& tree,
+                       std::string_view source, std::span<const uint8_t> live,
+                       const RunOptions& options) {
+  if (options.parts <= 1) return AnchoredRunner(query, starts, tree, source, live, options).run();
+  const Job job{&query, &starts, live};
+  return std::move(run_split(std::span<const Job>(&job, 1), tree, source, options)[0]);
+}
+
+std::vector<MatchList> run_anchored_together(std::span<const QueryId> ids, const Tree& tree,
+                                             std::string_view source, const RunOptions& options) {
+  std::vector<std::vector<uint8_t>> live;
+  std::vector<Job> jobs;
+  live.reserve(ids.size());
+  for (QueryId id : ids) {
+    const Query& query = get_query(id);
+    live.emplace_back(query.pattern_count(), 1);
+    jobs.push_back({&query, &start_table(id), live.back()});
+  }
+  return run_split(jobs, tree, source, options);
 }
 
 MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,

@@ -163,6 +163,12 @@ MatchList run_anchored(const Query& query, const StartTable& starts, const Tree&
                        std::string_view source, std::span<const uint8_t> live,
                        const RunOptions& options);
 
+/// Where a walk of `tree` splits into `parts` parts of about equal node
+/// counts (RunOptions::parts), as `parts - 1` cuts in walk order; none when
+/// the tree has no such places (a part would get less than a quarter of its
+/// share), and the walk is then not split.
+std::vector<VorelCut> split_walk(const Tree& tree, uint32_t parts);
+
 /// run_anchored for the embedded query `id`, every pattern live: for queries
 /// without text prefilters.
 MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,

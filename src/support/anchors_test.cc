@@ -105,8 +105,8 @@ void expect_same_findings(const std::vector<Finding>& got, const std::vector<Fin
 }
 
 // Matches seen per anchored query, so that a comparison of two empty lists
-// cannot pass for coverage.
-using MatchCounts = std::array<size_t, std::size(kAnchoredQueries)>;
+// cannot pass for coverage; the last count is of files split in two.
+using MatchCounts = std::array<size_t, std::size(kAnchoredQueries) + 1>;
 
 // Compares one file both ways; returns false (after reporting) on a difference.
 bool check_file(Parser& parser, const fs::path& path, const std::string& text,
@@ -164,6 +164,35 @@ bool check_file(Parser& parser, const fs::path& path, const std::string& text,
     }
   }
 
+  // Walks split into parts, each part on a thread of its own, give the same
+  // matches: each query alone, the rules with the text's live patterns, and
+  // the shared walk.
+  for (uint32_t parts : {2u, 3u, 7u}) {
+    RunOptions split = options;
+    split.parts = parts;
+    std::string how = " (" + std::to_string(split_walk(*tree, parts).size() + 1) + " parts of " +
+                      std::to_string(parts) + ")";
+    if (counts != nullptr && parts == 2 && split_walk(*tree, parts).size() == 1) ++counts->back();
+    MatchList split_live =
+        run_anchored(get_query(QueryId::Diagnostics), starts, *tree, text, live, split);
+    if (!same_matches(split_live, got_live)) {
+      ADD_FAILURE() << path << how << "\nsplit:\n" << describe(split_live, text) << "one walk:\n"
+                    << describe(got_live, text);
+      ok = false;
+    }
+    std::vector<MatchList> split_together = run_anchored_together(kAnchoredQueries, *tree, text, split);
+    for (size_t q = 0; q < std::size(kAnchoredQueries); ++q) {
+      QueryId id = kAnchoredQueries[q];
+      MatchList alone = run_anchored(id, *tree, text, split);
+      for (const MatchList* got : {&alone, &split_together[q]}) {
+        if (same_matches(*got, together[q])) continue;
+        ADD_FAILURE() << path << " (" << get_query(id).name() << ")" << how << "\nsplit:\n"
+                      << describe(*got, text, id) << "one walk:\n" << describe(together[q], text, id);
+        ok = false;
+      }
+    }
+  }
+
   for (bool snippets : {false, true}) {
     EvaluateOptions eval{.snippet_context = snippets, .file_path = name};
     auto expected = findings_from_matches(want, root, text, eval);
@@ -186,8 +215,39 @@ TEST(AnchoredRunsTest, EqualWholeTreeCursorOnFixturesAndSamples) {
   MatchCounts counts{};
   for (const fs::path& path : files)
     check_file(parser, path, expect(read_file(path), "test file"), &counts);
-  for (size_t q = 0; q < counts.size(); ++q)
+  for (size_t q = 0; q < std::size(kAnchoredQueries); ++q)
     EXPECT_GT(counts[q], 0u) << get_query(kAnchoredQueries[q]).name();
+  EXPECT_GE(counts.back(), files.size() / 2) << "files split in two";
+}
+
+// Split walks where matches begin before a cut and complete after it: a
+// block of locals, runs of comments and of imports, and a syntax error, each
+// large enough that the cuts fall inside it.
+TEST(AnchoredRunsTest, SplitWalksKeepMatchesAcrossTheCuts) {
+  std::string block = "class Big {\n  void m() {\n";
+  std::string body = "class Body {\n";
+  std::string imports;
+  for (int i = 0; i < 300; ++i) {
+    std::string n = std::to_string(i);
+    block += "    int a" + n + " = a" + std::to_string(i / 2) + " + 1; // c\n    // d\n";
+    if (i % 3 == 0) block += "    { int b" + n + " = a" + n + "; }\n";
+    body += "  // one\n  // two\n  /** doc\n   * " + n + " */\n  int f" + n + " = 1;\n";
+    imports += "import p" + std::to_string(299 - i) + ".Q;\n// between\n";
+  }
+  block += "  }\n}\n";
+  body += "}\n";
+  std::string broken = block;
+  broken.insert(broken.size() / 2, "int = (;\n");
+  Parser parser;
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"Block.java", block},
+                                   {"Body.java", body},
+                                   {"Imports.java", "// license\n// more\n" + imports + body},
+                                   {"Broken.java", broken}}) {
+    auto tree = parser.parse(text);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(split_walk(*tree, 7).size(), 6u) << name;
+    EXPECT_TRUE(check_file(parser, name, text)) << name;
+  }
 }
 
 TEST(AnchoredRunsTest, EqualWholeTreeCursorOnCorpus) {
@@ -314,6 +374,7 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
       bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> want;
+    std::vector<uint32_t> starts, descendants;  // by pre-order index
     TSTreeCursor cursor = ts_tree_cursor_new(tree->root());
     uint32_t depth = 0, order = 0;
     std::vector<const void*> ancestors;  // ids, the root first
@@ -321,6 +382,8 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
       TSNode node = ts_tree_cursor_current_node(&cursor);
       want.push_back({node.id, ancestors.empty() ? nullptr : ancestors.back(), depth, order++,
                       ts_node_symbol(node)});
+      starts.push_back(ts_node_start_byte(node));
+      descendants.push_back(ts_node_descendant_count(node));
       if (ts_tree_cursor_goto_first_child(&cursor)) {
         ancestors.push_back(node.id);
         ++depth;
@@ -359,6 +422,54 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
     for (const Seen& s : want)
       if (s.symbol == identifier || s.order == 0) identifiers.push_back(s);  // the root always
     EXPECT_TRUE(walk(only, false) == identifiers) << path;
+
+    // Split at cuts, the parts walked one after the other are the whole
+    // walk; the cut's ancestors are the nodes before it whose subtrees go
+    // on past it, and the nodes before it are those starting before its byte.
+    auto walk_between = [&](const VorelCut* from, const VorelCut* to) {
+      std::vector<Seen> seen;
+      std::vector<uint8_t> none(symbols + 1, 0);
+      bool all = true;
+      VorelWalkFilter filter{none.data(), symbols, false, &all, 1u << 30};
+      vorel_walk_between(tree->get(), from, to, &filter,
+                         [](void* out, TSNode node, TSNode parent, uint32_t d, uint32_t o) {
+                           static_cast<std::vector<Seen>*>(out)->push_back(
+                               {node.id, parent.id, d, o, ts_node_symbol(node)});
+                           return true;
+                         },
+                         &seen);
+      return seen;
+    };
+    const uint32_t total = static_cast<uint32_t>(want.size());
+    std::vector<VorelCut> cuts;
+    for (uint32_t k = 1; k < 4; ++k) {
+      VorelCut cut;
+      if (!vorel_find_cut(tree->get(), total * k / 4, total / 64, &cut)) continue;
+      if (cuts.empty() || cut.order > cuts.back().order) cuts.push_back(cut);
+    }
+    ASSERT_GE(cuts.size(), 2u) << path;
+    std::vector<Seen> joined;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+      std::vector<Seen> part = walk_between(k == 0 ? nullptr : &cuts[k - 1],
+                                            k == cuts.size() ? nullptr : &cuts[k]);
+      joined.insert(joined.end(), part.begin(), part.end());
+    }
+    EXPECT_TRUE(joined == want) << path;
+    for (const VorelCut& cut : cuts) {
+      SCOPED_TRACE(path.string() + " cut at " + std::to_string(cut.order));
+      ASSERT_LT(cut.order, total);
+      std::vector<VorelVisited> listed(VOREL_MAX_CUT_DEPTH + 1);
+      listed.resize(vorel_cut_ancestors(tree->get(), &cut, listed.data(),
+                                        static_cast<uint32_t>(listed.size())));
+      std::vector<Seen> ancestors, enclosing;
+      for (const VorelVisited& a : listed)
+        ancestors.push_back({a.node.id, a.parent.id, a.depth, a.order, ts_node_symbol(a.node)});
+      for (const Seen& s : want)
+        if (s.order < cut.order && s.order + descendants[s.order] > cut.order) enclosing.push_back(s);
+      EXPECT_TRUE(ancestors == enclosing);
+      for (const Seen& s : want)
+        EXPECT_EQ(s.order < cut.order, starts[s.order] < cut.start_byte) << s.order;
+    }
   }
 }
 

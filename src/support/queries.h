@@ -236,6 +236,10 @@ struct RunOptions {
   /// Start matches only this many levels below the node run on (0: at that
   /// node alone); matches already started still descend as deep as they need.
   std::optional<uint32_t> max_start_depth;
+  /// For anchored runs (support/anchors.h): walk the tree in this many parts
+  /// of about equal size, each on a thread of its own, when the tree can be
+  /// split so; the matches are the same.
+  uint32_t parts = 1;
 };
 
 /// One execution of a query over a tree. Iterate with next_match() or with

@@ -249,26 +249,174 @@ typedef struct {
   uint32_t depth;  // of the visible children
 } WalkFrame;
 
+typedef Array(WalkFrame) WalkStack;
+
+// The frame of the root's children, where every walk begins.
+static WalkFrame root_frame(const TSTree *tree) {
+  return (WalkFrame){
+      .parent = tree->root,
+      .visible_parent = ts_tree_root_node(tree),
+      .aliases = ts_language_alias_sequence(tree->language, tree->root.ptr->production_id),
+      .position = ts_subtree_padding(tree->root),
+      .depth = 1,
+  };
+}
+
+// Moves `frame` past its current child as the walk does, and says what the
+// child was: its alias (0: none), position and whether it is visible.
+static const Subtree *step_over(WalkFrame *frame, TSSymbol *alias, Length *position, bool *visible) {
+  uint32_t count = frame->parent.ptr->child_count;
+  const Subtree *children = ts_subtree_children(frame->parent);
+  const Subtree *child = &children[frame->child_index];
+  *position = frame->position;
+  *alias = 0;
+  if (!ts_subtree_extra(*child)) {
+    if (frame->aliases) *alias = frame->aliases[frame->structural_index];
+    frame->structural_index++;
+  }
+  frame->position = length_add(*position, ts_subtree_size(*child));
+  frame->child_index++;
+  if (frame->child_index < count)
+    frame->position = length_add(frame->position, ts_subtree_padding(children[frame->child_index]));
+  *visible = *alias || ts_subtree_visible(*child);
+  return child;
+}
+
+// The frame of `child`'s children, `child` having been stepped over in `frame`.
+static WalkFrame child_walk_frame(const TSTree *tree, const WalkFrame *frame, const Subtree *child,
+                                  TSSymbol alias, Length position, bool visible) {
+  return (WalkFrame){
+      .parent = *child,
+      .visible_parent = visible ? ts_node_new(tree, child, position, alias) : frame->visible_parent,
+      .aliases = ts_language_alias_sequence(tree->language, child->ptr->production_id),
+      .position = position,
+      .depth = visible ? frame->depth + 1 : frame->depth,
+  };
+}
+
+// Visible nodes in a raw child's subtree, the child included.
+static uint32_t visible_count(const Subtree *child, bool visible) {
+  return (visible ? 1 : 0) + ts_subtree_visible_descendant_count(*child);
+}
+
+bool vorel_find_cut(const TSTree *tree, uint32_t target, uint32_t tolerance, VorelCut *cut) {
+  if (ts_subtree_child_count(tree->root) == 0) return false;
+  WalkFrame frame = root_frame(tree);
+  uint32_t order = 1;  // the root comes first
+  cut->depth = 0;
+  while (cut->depth < VOREL_MAX_CUT_DEPTH) {
+    // The boundary nearest the target among this node's children, and the
+    // child holding the target.
+    WalkFrame scan = frame;
+    uint32_t count = frame.parent.ptr->child_count;
+    uint32_t best = 0, best_order = 0, best_byte = 0, best_distance = UINT32_MAX;
+    uint32_t inner = count, inner_order = 0;
+    WalkFrame inner_frame = frame;
+    for (uint32_t i = 0; i < count; i++) {
+      const Subtree *next = &ts_subtree_children(frame.parent)[i];
+      if (i > 0 && ts_subtree_padding(*next).bytes > 0) {
+        uint32_t distance = order > target ? order - target : target - order;
+        if (distance < best_distance) {
+          best = i, best_order = order, best_byte = scan.position.bytes, best_distance = distance;
+        }
+      }
+      TSSymbol alias;
+      Length position;
+      bool visible;
+      const Subtree *child = step_over(&scan, &alias, &position, &visible);
+      uint32_t n = visible_count(child, visible);
+      if (target >= order && target < order + n && ts_subtree_child_count(*child) > 0) {
+        inner = i;
+        inner_order = order + (visible ? 1 : 0);
+        inner_frame = child_walk_frame(tree, &scan, child, alias, position, visible);
+      }
+      order += n;
+    }
+    if (best_distance <= tolerance || inner == count || cut->depth + 1 == VOREL_MAX_CUT_DEPTH) {
+      if (best_distance == UINT32_MAX) return false;
+      cut->index[cut->depth++] = best;
+      cut->parent = frame.parent.ptr;
+      cut->order = best_order;
+      cut->start_byte = best_byte;
+      return true;
+    }
+    cut->index[cut->depth++] = inner;
+    frame = inner_frame;
+    order = inner_order;
+  }
+  return false;
+}
+
+// Builds the walk's stack as it stands right before the cut, and lists the
+// visible nodes on the way (the cut's ancestors). Returns the count of them.
+static uint32_t descend_to(const TSTree *tree, const VorelCut *cut, WalkStack *stack,
+                           VorelVisited *out, uint32_t capacity) {
+  uint32_t listed = 0;
+  if (capacity > 0)
+    out[0] = (VorelVisited){.node = ts_tree_root_node(tree), .parent = (TSNode){0}, .depth = 0, .order = 0};
+  listed++;
+  uint32_t order = 1;
+  array_push(stack, root_frame(tree));
+  for (uint32_t level = 0; level < cut->depth; level++) {
+    WalkFrame *frame = array_back(stack);
+    uint32_t target = cut->index[level];
+    TSSymbol alias;
+    Length position;
+    bool visible;
+    while (frame->child_index < target) {
+      const Subtree *child = step_over(frame, &alias, &position, &visible);
+      order += visible_count(child, visible);
+    }
+    if (level + 1 == cut->depth) break;  // right before the cut's child
+    // The child holding the cut: it comes before the cut, and the walk goes
+    // on below it.
+    const Subtree *child = step_over(frame, &alias, &position, &visible);
+    if (visible) {
+      if (listed < capacity)
+        out[listed] = (VorelVisited){.node = ts_node_new(tree, child, position, alias),
+                                     .parent = frame->visible_parent,
+                                     .depth = frame->depth,
+                                     .order = order};
+      listed++;
+      order++;
+    }
+    WalkFrame below = child_walk_frame(tree, frame, child, alias, position, visible);
+    array_push(stack, below);
+  }
+  return listed;
+}
+
+uint32_t vorel_cut_ancestors(const TSTree *tree, const VorelCut *cut, VorelVisited *out,
+                             uint32_t capacity) {
+  WalkStack stack = array_new();
+  uint32_t listed = descend_to(tree, cut, &stack, out, capacity);
+  array_delete(&stack);
+  return listed;
+}
+
 // Like TSTreeCursor, but without a call per step and without building a node
 // for each one: hidden nodes are walked through, and a node is made only for
 // the visitor. The stack is on the heap, as deep trees (long chains of
 // binary expressions) would overflow a thread's stack in a recursive walk.
-void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit visit, void *payload) {
+void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut *to,
+                        const VorelWalkFilter *filter, VorelVisit visit, void *payload) {
   const TSLanguage *language = tree->language;
   uint32_t tick_mask = filter->tick - 1;
   uint32_t order = 0;
-  TSNode root = ts_tree_root_node(tree);
-  if (!visit(payload, root, (TSNode){0}, 0, order++)) return;
-  if (ts_subtree_child_count(tree->root) == 0) return;
-
-  Array(WalkFrame) stack = array_new();
-  array_push(&stack, ((WalkFrame){
-                         .parent = tree->root,
-                         .visible_parent = root,
-                         .aliases = ts_language_alias_sequence(language, tree->root.ptr->production_id),
-                         .position = ts_subtree_padding(tree->root),
-                         .depth = 1,
-                     }));
+  WalkStack stack = array_new();
+  if (from == NULL) {
+    TSNode root = ts_tree_root_node(tree);
+    if (!visit(payload, root, (TSNode){0}, 0, order++) || ts_subtree_child_count(tree->root) == 0) {
+      array_delete(&stack);
+      return;
+    }
+    array_push(&stack, root_frame(tree));
+  } else {
+    descend_to(tree, from, &stack, NULL, 0);
+    order = from->order;
+  }
+  const void *stop_parent = to ? to->parent : NULL;
+  uint32_t stop_index = to ? to->index[to->depth - 1] : 0;
   while (stack.size > 0) {
     WalkFrame *frame = array_back(&stack);
     uint32_t count = frame->parent.ptr->child_count;
@@ -276,25 +424,17 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
       array_pop(&stack);
       continue;
     }
-    const Subtree *children = ts_subtree_children(frame->parent);
-    const Subtree *child = &children[frame->child_index];
-    Length position = frame->position;
-    TSSymbol alias = 0;
-    if (!ts_subtree_extra(*child)) {
-      if (frame->aliases) alias = frame->aliases[frame->structural_index];
-      frame->structural_index++;
-    }
-    frame->position = length_add(position, ts_subtree_size(*child));
-    frame->child_index++;
-    if (frame->child_index < count)
-      frame->position = length_add(frame->position, ts_subtree_padding(children[frame->child_index]));
+    if (frame->parent.ptr == stop_parent && frame->child_index == stop_index) break;
+    TSSymbol alias;
+    Length position;
+    bool visible;
+    const Subtree *child = step_over(frame, &alias, &position, &visible);
     // The walk reads the next sibling's node data right away; the one after
     // it is fetched now, so that its memory latency overlaps this subtree.
+    const Subtree *children = ts_subtree_children(frame->parent);
     if (frame->child_index + 1 < count && !children[frame->child_index + 1].data.is_inline)
       __builtin_prefetch(children[frame->child_index + 1].ptr);
     uint32_t depth = frame->depth;
-
-    bool visible = alias || ts_subtree_visible(*child);
     TSNode visible_parent = frame->visible_parent;  // `frame` moves when the stack grows
     if (visible) {
       TSSymbol symbol = alias ? alias : ts_subtree_symbol(*child);
@@ -308,14 +448,8 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
       order++;
     }
     if (ts_subtree_child_count(*child) > 0) {
-      array_push(&stack, ((WalkFrame){
-                             .parent = *child,
-                             .visible_parent = visible ? ts_node_new(tree, child, position, alias)
-                                                       : visible_parent,
-                             .aliases = ts_language_alias_sequence(language, child->ptr->production_id),
-                             .position = position,
-                             .depth = visible ? depth + 1 : depth,
-                         }));
+      WalkFrame below = child_walk_frame(tree, frame, child, alias, position, visible);
+      array_push(&stack, below);
       // Fetch the first children's node data together rather than one
       // after the other as the walk reaches them.
       const Subtree *first = ts_subtree_children(*child);
@@ -325,4 +459,8 @@ void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit vi
     }
   }
   array_delete(&stack);
+}
+
+void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit visit, void *payload) {
+  vorel_walk_between(tree, NULL, NULL, filter, visit, payload);
 }

@@ -132,6 +132,49 @@ typedef struct {
 /// TSTreeCursor or query cursor would give (same ids).
 void vorel_walk(const TSTree *tree, const VorelWalkFilter *filter, VorelVisit visit, void *payload);
 
+/// A place in a tree's pre-order walk between two raw children of one node,
+/// where the walk can be split: the nodes before it all start before
+/// `start_byte`, the nodes from it on all start at or after it (the child
+/// after the cut has whitespace before it, so no node of either side can
+/// share that byte with the other).
+#define VOREL_MAX_CUT_DEPTH 48
+typedef struct {
+  /// The raw child indices from the root to the child the cut comes before.
+  uint32_t depth;
+  uint32_t index[VOREL_MAX_CUT_DEPTH];
+  /// The raw node whose children the cut is between.
+  const void *parent;
+  /// The pre-order index of the first visible node from the cut on (the
+  /// count of visible nodes before it).
+  uint32_t order;
+  uint32_t start_byte;
+} VorelCut;
+
+/// A cut whose order is as near `target` as the tree allows: it goes down
+/// into the child holding the target while no boundary of the current node
+/// is within `tolerance` nodes of it. False when the tree has no such place.
+bool vorel_find_cut(const TSTree *tree, uint32_t target, uint32_t tolerance, VorelCut *cut);
+
+/// A visible node as vorel_walk hands it to its visitor.
+typedef struct {
+  TSNode node;
+  TSNode parent;
+  uint32_t depth;
+  uint32_t order;
+} VorelVisited;
+
+/// The visible nodes whose subtrees the cut is inside, outermost (the root)
+/// first: the nodes before the cut that a walk from it is still below.
+/// Writes the first `capacity` and returns how many there are.
+uint32_t vorel_cut_ancestors(const TSTree *tree, const VorelCut *cut, VorelVisited *out,
+                             uint32_t capacity);
+
+/// vorel_walk over the part of the walk from cut `from` (NULL: the start) up
+/// to cut `to` (NULL: the end), with the depths and pre-order indices of the
+/// whole walk.
+void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut *to,
+                        const VorelWalkFilter *filter, VorelVisit visit, void *payload);
+
 #ifdef __cplusplus
 }
 #endif
