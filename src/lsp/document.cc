@@ -1,5 +1,8 @@
 #include "lsp/document.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace vorel::lsp {
 
 support::Result<DocumentRef> parse_document(support::Parser& parser, std::string text,
@@ -14,6 +17,12 @@ support::Result<DocumentRef> parse_document(support::Parser& parser, std::string
   const bool too_deep = support::deeper_than(owned, support::kMaxCheckedDepth);
   return std::make_shared<const Document>(Document{std::move(text), version, std::move(owned),
                                                    std::move(*lines), std::move(folder), too_deep});
+}
+
+uint32_t walk_parts(const Document& doc) {
+  static const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+  size_t by_size = doc.text.size() / kBytesPerWalkPart;
+  return static_cast<uint32_t>(std::clamp<size_t>(by_size, 1, std::min(cores, kMaxWalkParts)));
 }
 
 }  // namespace vorel::lsp

@@ -37,4 +37,15 @@ support::Result<DocumentRef> parse_document(support::Parser& parser, std::string
                                             int32_t version,
                                             std::optional<std::string> folder = std::nullopt);
 
+/// Text per part of a split query walk (support::RunOptions::parts), and
+/// the most parts.
+inline constexpr size_t kBytesPerWalkPart = 64 * 1024;
+inline constexpr uint32_t kMaxWalkParts = 4;
+
+/// How many parts the walks of the whole-document features (diagnostics,
+/// semantic tokens, symbols, folding) of `doc` are split into: the editor
+/// waits on them, and on a large file a core of its own per part shortens
+/// the wait; a small file is walked in one go.
+uint32_t walk_parts(const Document& doc);
+
 }  // namespace vorel::lsp

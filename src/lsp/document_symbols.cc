@@ -130,7 +130,8 @@ support::Result<DocumentOutline> document_symbols(const Document& doc,
   // Declarations are few among a file's nodes: running the query at each of
   // them alone costs a fraction of a cursor walking the whole tree.
   support::MatchList matches =
-      support::run_anchored(support::QueryId::DocumentSymbols, tree, doc.text, {.cancel = &cancel});
+      support::run_anchored(support::QueryId::DocumentSymbols, tree, doc.text,
+                            {.cancel = &cancel, .parts = walk_parts(doc)});
   // A declaration's modifiers are its first child: a `@Deprecated` among
   // them marks the symbol that starts where they start.
   std::unordered_set<uint32_t> deprecated_starts;

@@ -55,7 +55,8 @@ support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
   // Anchored: the folds are few (bodies, comments, imports), and a cursor
   // walking every node cost more than the parse of a dense file.
   support::MatchList matches =
-      support::run_anchored(support::QueryId::FoldingRange, tree, doc.text, {.cancel = &cancel});
+      support::run_anchored(support::QueryId::FoldingRange, tree, doc.text,
+                            {.cancel = &cancel, .parts = walk_parts(doc)});
   std::vector<Fold> out;
   out.reserve(matches.size());
   for (size_t i = 0; i < matches.size(); ++i) {

@@ -116,7 +116,8 @@ support::Result<TokenList> document_tokens(const RequestContext& ctx,
   // The whole file: both queries are run over one walk of the tree.
   constexpr support::QueryId kBoth[] = {support::QueryId::Locals, support::QueryId::SemanticTokens};
   std::vector<support::MatchList> matches =
-      support::run_anchored_together(kBoth, tree, doc.text, {.cancel = &ctx.cancel});
+      support::run_anchored_together(kBoth, tree, doc.text,
+                                     {.cancel = &ctx.cancel, .parts = walk_parts(doc)});
   auto locals = build_locals(matches[0], tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
   return semantic_tokens(doc, matches[1], *locals, ctx.state.encoding, ctx.cancel);

@@ -83,7 +83,9 @@ support::Result<json> document_diagnostics(const ServerState& state, std::string
                                            const support::CancelFlag& cancel) {
   std::optional<std::string> path = uri_to_path(uri);
   support::Tree tree = doc.tree.copy();  // the snapshot's tree may be read by other jobs
-  auto findings = support::evaluate(tree, doc.text, cancel, engine_options(path));
+  support::EvaluateOptions options = engine_options(path);
+  options.parts = walk_parts(doc);
+  auto findings = support::evaluate(tree, doc.text, cancel, options);
   if (!findings) return tl::make_unexpected(std::move(findings.error()));
   DiagnosticCapabilities caps = diagnostic_capabilities(state, delivery);
   json list = json::array();

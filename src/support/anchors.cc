@@ -178,8 +178,10 @@ const StartTable& start_table(QueryId id) {
 // over the fixtures and a corpus pins all of this for every anchored query.
 class AnchoredRunner {
  public:
+  // `share`: the runner is expected to find about 1/share of the matches.
   AnchoredRunner(const Query& query, const StartTable& starts, const Tree& tree,
-                 std::string_view source, std::span<const uint8_t> live, const RunOptions& options)
+                 std::string_view source, std::span<const uint8_t> live, const RunOptions& options,
+                 uint32_t share = 1)
       : query_(query),
         source_(source),
         starts_(starts),
@@ -195,8 +197,10 @@ class AnchoredRunner {
     // Dense queries (semantic tokens) find a match every few bytes of source;
     // growing the lists by doubling copied them over and over. Capacity that
     // a sparse query never touches costs address space, not memory.
-    found_.reserve(source.size() / kBytesPerMatchGuess + 16);
-    captures_.reserve(source.size() / kBytesPerMatchGuess + 16);
+    // A part of a split walk finds a share of them.
+    size_t guess = source.size() / kBytesPerMatchGuess / std::max(share, 1u) + 16;
+    found_.reserve(guess);
+    captures_.reserve(guess);
   }
 
   MatchList run() {
@@ -298,13 +302,14 @@ class AnchoredRunner {
   // matches) the earlier part first, as its walk found them first.
   static MatchList merge(std::span<AnchoredRunner* const> parts) {
     if (parts.size() == 1) return parts[0]->finish();
-    // A cancelled part ends the list at its start, before its matches.
-    size_t kept = 0;
-    while (kept < parts.size() && !parts[kept]->was_cancelled()) ++kept;
+    MatchList out;
+    // Parts stop at different places: the whole walk's matches before one
+    // point are those of a cancelled run only when it stops at its start.
+    for (AnchoredRunner* part : parts)
+      if (part->was_cancelled()) return out;
+    const size_t kept = parts.size();
     std::vector<std::vector<uint32_t>> sorted(kept);
     for (size_t p = 0; p < kept; ++p) sorted[p] = parts[p]->finish_sorted();
-    MatchList out;
-    if (kept == 0) return out;
     std::vector<uint32_t> base(kept);
     size_t total = 0, captures = 0;
     for (size_t p = 0; p < kept; ++p) total += sorted[p].size(), captures += parts[p]->captures_.size();
@@ -941,17 +946,24 @@ std::vector<MatchList> run_split(std::span<const Job> jobs, const Tree& tree,
                                  std::string_view source, const RunOptions& options) {
   const std::vector<VorelCut> cuts = split_walk(tree, options.parts);
   const size_t parts = cuts.size() + 1;
-  // runners[part][job]
+  // runners[part][job]. They are made here, so that their buffers come
+  // from this thread's warm heap: a new thread's heap would map the
+  // megabytes of a dense query's matches afresh for every run.
   std::vector<std::vector<std::unique_ptr<AnchoredRunner>>> runners(parts);
+  std::vector<std::vector<AnchoredRunner*>> of_part(parts);
+  for (size_t p = 0; p < parts; ++p) {
+    for (const Job& job : jobs) {
+      // The first part's buffers gather every part's matches in the end.
+      uint32_t share = p == 0 ? 1 : static_cast<uint32_t>(parts);
+      runners[p].push_back(std::make_unique<AnchoredRunner>(*job.query, *job.starts, tree, source,
+                                                            job.live, options, share));
+      of_part[p].push_back(runners[p].back().get());
+    }
+  }
   std::vector<std::exception_ptr> errors(parts);
   auto work = [&](size_t p) {
     try {
-      for (const Job& job : jobs)
-        runners[p].push_back(std::make_unique<AnchoredRunner>(*job.query, *job.starts, tree, source,
-                                                              job.live, options));
-      std::vector<AnchoredRunner*> mine;
-      for (const auto& runner : runners[p]) mine.push_back(runner.get());
-      walk_part(mine, tree, p == 0 ? nullptr : &cuts[p - 1], p + 1 == parts ? nullptr : &cuts[p]);
+      walk_part(of_part[p], tree, p == 0 ? nullptr : &cuts[p - 1], p + 1 == parts ? nullptr : &cuts[p]);
     } catch (...) {
       errors[p] = std::current_exception();
     }

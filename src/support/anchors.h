@@ -158,7 +158,8 @@ class MatchList {
 /// to match in this text (its required text is absent), so its beginnings make
 /// no anchors. The options are those of a whole-tree run (no byte range); when
 /// the cancellation flag is set the walk stops and the matches returned are
-/// those the whole-tree run would have delivered before the same point.
+/// those the whole-tree run would have delivered before the same point (for
+/// a walk split into parts, none).
 MatchList run_anchored(const Query& query, const StartTable& starts, const Tree& tree,
                        std::string_view source, std::span<const uint8_t> live,
                        const RunOptions& options);

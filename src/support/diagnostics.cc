@@ -70,6 +70,7 @@ Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
   RunOptions run_options;
   run_options.cancel = &cancel;
   run_options.file_name = options.file_path;
+  run_options.parts = options.parts;
   MatchList matches = run_anchored(get_query(QueryId::Diagnostics),
                                    start_table(QueryId::Diagnostics), tree, source,
                                    live_diagnostic_patterns(root, source), run_options);

@@ -32,6 +32,8 @@ struct EvaluateOptions {
   bool snippet_context = false;
   /// The file's path, for the rule that compares class and file names.
   std::optional<std::string_view> file_path;
+  /// Parts the query walk is split into (RunOptions::parts).
+  uint32_t parts = 1;
 };
 
 /// Findings in query-cursor order; stops after the first syntax finding.

@@ -264,7 +264,7 @@ static WalkFrame root_frame(const TSTree *tree) {
 
 // Moves `frame` past its current child as the walk does, and says what the
 // child was: its alias (0: none), position and whether it is visible.
-static const Subtree *step_over(WalkFrame *frame, TSSymbol *alias, Length *position, bool *visible) {
+static inline __attribute__((always_inline)) const Subtree *step_over(WalkFrame *frame, TSSymbol *alias, Length *position, bool *visible) {
   uint32_t count = frame->parent.ptr->child_count;
   const Subtree *children = ts_subtree_children(frame->parent);
   const Subtree *child = &children[frame->child_index];
@@ -283,7 +283,7 @@ static const Subtree *step_over(WalkFrame *frame, TSSymbol *alias, Length *posit
 }
 
 // The frame of `child`'s children, `child` having been stepped over in `frame`.
-static WalkFrame child_walk_frame(const TSTree *tree, const WalkFrame *frame, const Subtree *child,
+static inline __attribute__((always_inline)) WalkFrame child_walk_frame(const TSTree *tree, const WalkFrame *frame, const Subtree *child,
                                   TSSymbol alias, Length position, bool visible) {
   return (WalkFrame){
       .parent = *child,
