@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <exception>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <exception>
 #include <unordered_set>
 
 #include "support/tree_sitter_internals.h"
@@ -303,34 +303,30 @@ class AnchoredRunner {
   static MatchList merge(std::span<AnchoredRunner* const> parts) {
     if (parts.size() == 1) return parts[0]->finish();
     MatchList out;
-    // Parts stop at different places: the whole walk's matches before one
-    // point are those of a cancelled run only when it stops at its start.
+    // The parts of a cancelled walk stop at unrelated places: no point of
+    // the whole walk has all its earlier matches found, but its start.
     for (AnchoredRunner* part : parts)
       if (part->was_cancelled()) return out;
-    const size_t kept = parts.size();
-    std::vector<std::vector<uint32_t>> sorted(kept);
-    for (size_t p = 0; p < kept; ++p) sorted[p] = parts[p]->finish_sorted();
-    std::vector<uint32_t> base(kept);
+    const size_t count = parts.size();
+    std::vector<std::vector<uint32_t>> sorted(count);
+    for (size_t p = 0; p < count; ++p) sorted[p] = parts[p]->finish_sorted();
+    std::vector<uint32_t> base(count);
     size_t total = 0, captures = 0;
-    for (size_t p = 0; p < kept; ++p) total += sorted[p].size(), captures += parts[p]->captures_.size();
+    for (size_t p = 0; p < count; ++p) total += sorted[p].size(), captures += parts[p]->captures_.size();
+    // The first part's buffer was sized for all the parts' captures.
     out.captures_ = std::move(parts[0]->captures_);
     out.captures_.reserve(captures);
-    for (size_t p = 1; p < kept; ++p) {
+    for (size_t p = 1; p < count; ++p) {
       base[p] = static_cast<uint32_t>(out.captures_.size());
       out.captures_.insert(out.captures_.end(), parts[p]->captures_.begin(), parts[p]->captures_.end());
     }
     out.entries_.reserve(total);
-    std::vector<size_t> next(kept, 0);
-    auto before = [](const Found& x, const Found& y) {
-      if (x.finish_order != y.finish_order) return x.finish_order < y.finish_order;
-      if (x.depth != y.depth) return x.depth < y.depth;
-      return x.pattern < y.pattern;
-    };
+    std::vector<size_t> next(count, 0);
     for (size_t n = 0; n < total; ++n) {
-      size_t best = kept;
-      for (size_t p = 0; p < kept; ++p) {
+      size_t best = count;
+      for (size_t p = 0; p < count; ++p) {
         if (next[p] == sorted[p].size()) continue;
-        if (best == kept || before(parts[p]->found_[sorted[p][next[p]]],
+        if (best == count || comes_before(parts[p]->found_[sorted[p][next[p]]],
                                    parts[best]->found_[sorted[best][next[best]]]))
           best = p;
       }
@@ -789,14 +785,16 @@ class AnchoredRunner {
     index.reserve(found_.size());
     for (uint32_t i = 0; i < found_.size(); ++i)
       if (found_[i].finish_order != UINT32_MAX) index.push_back(i);
-    std::stable_sort(index.begin(), index.end(), [&](uint32_t a, uint32_t b) {
-      const Found& x = found_[a];
-      const Found& y = found_[b];
-      if (x.finish_order != y.finish_order) return x.finish_order < y.finish_order;
-      if (x.depth != y.depth) return x.depth < y.depth;
-      return x.pattern < y.pattern;
-    });
+    std::stable_sort(index.begin(), index.end(),
+                     [&](uint32_t a, uint32_t b) { return comes_before(found_[a], found_[b]); });
     return index;
+  }
+
+  // The order rule: by completing node, then outer anchor, then pattern.
+  static bool comes_before(const Found& x, const Found& y) {
+    if (x.finish_order != y.finish_order) return x.finish_order < y.finish_order;
+    if (x.depth != y.depth) return x.depth < y.depth;
+    return x.pattern < y.pattern;
   }
 
   const Query& query_;
