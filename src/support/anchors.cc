@@ -97,6 +97,12 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
       if (id == VOREL_NO_CAPTURE) break;
       start.captures[start.capture_count++] = id;
     }
+    if (s.sibling_run) {
+      TSSymbol kind = 0;
+      uint16_t capture = 0;
+      start.plain_run = vorel_query_sibling_run(raw, s.pattern, &kind, &capture) &&
+                        kind == s.symbol && start.capture_count == 1 && start.captures[0] == capture;
+    }
     if (!start.single_node && s.rooted) {
       start.first_child = vorel_query_first_child_kind(raw, s.pattern);
       if (auto tree = tree_pattern(raw, s.pattern)) {
@@ -190,7 +196,8 @@ class AnchoredRunner {
         live_(live),
         cancel_(options.cancel == &never_cancelled() ? nullptr : options.cancel),
         run_(query, root_, source, with_anchored_start(options)) {
-    if (classify_sibling_runs()) siblings_.emplace(query, root_, source, with_sibling_start(options));
+    has_runs_ = classify_sibling_runs();
+    if (has_runs_) siblings_.emplace(query, root_, source, with_sibling_start(options));
     VOREL_ASSERT(live.size() == starts.pattern_count(), "one live flag per pattern");
     VOREL_ASSERT(!options.range, "anchored runs cover the whole tree");
     classify();
@@ -250,7 +257,7 @@ class AnchoredRunner {
           record(m.pattern, std::span<const TSQueryCapture>(tree_captures_).subspan(m.first, m.count),
                  a.node, a.depth, a.order);
       }
-      if (siblings_) replay_siblings(a);
+      if (has_runs_) replay_siblings(a);
     }
   }
 
@@ -274,7 +281,7 @@ class AnchoredRunner {
     if (!deferred_.empty() && !run_deferred(node, parent, depth)) return false;  // cancelled
     if (!growing_.empty()) release(depth, order);
     if (!pending_.empty() && ts_node_start_byte(node) >= pending_start_) resolve(node, depth, order);
-    if (siblings_ && sibling_slots_[starts_.slot_of(ts_node_symbol(node))] &&
+    if (has_runs_ && sibling_slots_[starts_.slot_of(ts_node_symbol(node))] &&
         !ts_node_is_null(parent) && sibling_parents_.insert(parent.id).second)
       run_siblings(node, parent, depth, order);
     return visit(node, depth, order);
@@ -416,10 +423,14 @@ class AnchoredRunner {
         sibling_slots_[slot] = 1;
         sibling_patterns_[s.pattern] = 1;
         any = true;
+        plain_runs_.push_back(&s);
       }
     }
     for (const StartTable::Start& s : starts_.any_kind())
       VOREL_ASSERT(!s.sibling_run, "a run of siblings should begin at a node of one kind");
+    direct_runs_ = std::all_of(plain_runs_.begin(), plain_runs_.end(),
+                               [](const StartTable::Start* s) { return s->plain_run; });
+    if (!direct_runs_) plain_runs_.clear();
     return any;
   }
 
@@ -433,9 +444,41 @@ class AnchoredRunner {
   // other patterns there have anchors of their own). A run completes at its
   // last node, which is `first` or a later sibling.
   void run_siblings(TSNode first, TSNode parent, uint32_t depth, uint32_t order) {
+    if (direct_runs_ && find_runs(first, parent, depth, order)) return;
     siblings_->restart(parent);
     while (auto m = siblings_->next_match())
       if (sibling_patterns_[m->pattern]) record(m->pattern, m->captures, first, depth, order);
+  }
+
+  // Runs of one kind of node (`(line_comment)+ @c`) without the cursor: it
+  // delivers each longest run of adjacent siblings of the kind once, as one
+  // match, when the predicates hold for the whole run (and none of its
+  // shorter runs when they do not). False, having recorded nothing, for a
+  // run longer than a match can hold: the cursor then runs instead.
+  bool find_runs(TSNode first, TSNode parent, uint32_t depth, uint32_t order) {
+    uint32_t count = vorel_children(parent, run_children_.data(), static_cast<uint32_t>(run_children_.size()));
+    if (count > run_children_.size()) {
+      run_children_.resize(std::max<size_t>(count, 2 * run_children_.size()));
+      vorel_children(parent, run_children_.data(), count);
+    }
+    for (uint32_t i = 1, length = 1; i < count; ++i) {
+      length = run_children_[i].symbol == run_children_[i - 1].symbol ? length + 1 : 1;
+      if (length > UINT16_MAX) return false;
+    }
+    for (const StartTable::Start* s : plain_runs_) {
+      for (uint32_t i = 0; i < count;) {
+        if (run_children_[i].symbol != s->symbol) {
+          ++i;
+          continue;
+        }
+        run_captures_.clear();
+        for (; i < count && run_children_[i].symbol == s->symbol; ++i)
+          run_captures_.push_back({run_children_[i].node, s->captures[0]});
+        TSQueryMatch m{0, s->pattern, static_cast<uint16_t>(run_captures_.size()), run_captures_.data()};
+        if (run_.admits(m)) record(s->pattern, run_captures_, first, depth, order);
+      }
+    }
+    return true;
   }
 
   // The runs of siblings under an ancestor of the part's first node, when
@@ -837,7 +880,14 @@ class AnchoredRunner {
   std::vector<Growing> growing_;  // held matches whose last node the walk is in
   std::vector<uint8_t> sibling_slots_;     // by slot: begins a live run of siblings
   std::vector<uint8_t> sibling_patterns_;  // by pattern: a run of siblings
-  std::optional<QueryRun> siblings_;       // only for queries with runs of siblings
+  bool has_runs_ = false;                  // the query has live runs of siblings
+  std::optional<QueryRun> siblings_;       // their cursor
+  // Every live run is of one kind of node (find_runs): the live starts, and
+  // the buffers of a search.
+  bool direct_runs_ = false;
+  std::vector<const StartTable::Start*> plain_runs_;
+  std::vector<Child> run_children_ = std::vector<Child>(64);
+  std::vector<TSQueryCapture> run_captures_;
   std::unordered_set<const void*> sibling_parents_;  // parents whose runs are recorded
   uint32_t pending_start_ = UINT32_MAX;
   bool watch_all_ = false;  // the walk hands over every node, not only anchors

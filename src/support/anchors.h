@@ -53,6 +53,9 @@ class StartTable {
     // For a pattern of more than one node that is a plain tree (see
     // TreePattern): its index in trees(); -1 otherwise.
     int16_t tree = -1;
+    // A run of siblings of this one kind and nothing more (`(line_comment)+
+    // @c`), its nodes captured as captures[0].
+    bool plain_run = false;
   };
 
   /// A pattern of more than one node without quantifiers, anchors or

@@ -590,6 +590,47 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
 
 // The start table reads tree-sitter's internal query layout, which only the
 // pinned runtime release is known to have.
+// Runs of siblings of one kind are found without the cursor; a query with
+// any other run leaves them all to it. Both ways match the cursor.
+TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
+  std::string comments =
+      "import a.B;\n// between\nimport a.C;\n\nimport a.D;\n"
+      "class T {\n  // a\n  // b\n\n  // c\n  /* split */\n  /// d\n  /// e\n  int x; // f\n"
+      "  void m() {\n    /// g\n    // h\n    /// i\n    { // j\n    }\n    // k\n  }\n}\n// l\n";
+  struct Case {
+    const char* query;
+    bool plain;  // every run is of one kind
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"((line_comment)+ @c)", true, comments},
+      {R"(((line_comment)+ @c (#match? @c "^///")) ((import_declaration)+ @i))", true, comments},
+      {"((line_comment)+ @c . (field_declaration) @f) ((import_declaration)+ @i)", false, comments},
+  };
+  Parser parser;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.query);
+    Query query("test", c.query);
+    StartTable table(query);
+    bool all_plain = true;
+    for (uint32_t slot = 0; slot + 1 < table.slot_count(); ++slot)
+      for (const auto& start : table.at(static_cast<TSSymbol>(slot)))
+        if (start.sibling_run) all_plain &= start.plain_run;
+    EXPECT_EQ(all_plain, c.plain);
+    auto tree = parser.parse(c.text);
+    ASSERT_TRUE(tree);
+    std::vector<uint8_t> all(query.pattern_count(), 1);
+    QueryRun run(query, tree->root(), c.text, {});
+    MatchList want;
+    while (auto m = run.next_match()) want.push(*m);
+    EXPECT_GT(want.size(), 0u);
+    for (uint32_t parts : {1u, 2u}) {
+      MatchList got = run_anchored(query, table, *tree, c.text, all, {.parts = parts});
+      EXPECT_EQ(describe(got, c.text, QueryId::Locals), describe(want, c.text, QueryId::Locals));
+    }
+  }
+}
+
 TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
   std::string lock =
       expect(read_file(fs::path(test::source_dir()) / "package-lock.json"), "test file");

@@ -45,6 +45,30 @@ VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index) {
   return start;
 }
 
+bool vorel_query_sibling_run(const TSQuery *query, uint32_t pattern_index, TSSymbol *symbol,
+                             uint16_t *capture) {
+  const QueryPattern *pattern = array_get(&query->patterns, pattern_index);
+  if (pattern->steps.length != 3) return false;
+  uint32_t first = pattern->steps.offset;
+  const QueryStep *node = array_get(&query->steps, first);
+  const QueryStep *repeat = array_get(&query->steps, first + 1);
+  const QueryStep *done = array_get(&query->steps, first + 2);
+  // The compiled form of `(kind)+ @capture`: the node, then a step that
+  // goes back to it for the very next sibling, then the end.
+  bool plain_node = node->depth == 0 && node->symbol != WILDCARD_SYMBOL &&
+                    node->symbol != ts_builtin_sym_error && !node->supertype_symbol &&
+                    !node->field && !node->negated_field_list_id && !node->is_missing &&
+                    !node->is_immediate && !node->is_last_child && !node->is_pass_through &&
+                    !node->is_dead_end && node->alternative_index == NONE &&
+                    node->capture_ids[0] != NONE && node->capture_ids[1] == NONE;
+  bool repeats = repeat->depth == 0 && repeat->is_pass_through && repeat->alternative_is_immediate &&
+                 repeat->alternative_index == first && repeat->capture_ids[0] == NONE;
+  if (!plain_node || !repeats || done->depth != PATTERN_DONE_MARKER) return false;
+  *symbol = node->symbol;
+  *capture = node->capture_ids[0];
+  return true;
+}
+
 TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern_index) {
   const QueryPattern *pattern = array_get(&query->patterns, pattern_index);
   uint32_t end = pattern->steps.offset + pattern->steps.length;

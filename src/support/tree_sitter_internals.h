@@ -63,6 +63,13 @@ VorelPatternStart vorel_query_start(const TSQuery *query, uint32_t index);
 /// comes after it.
 TSSymbol vorel_query_first_child_kind(const TSQuery *query, uint32_t pattern);
 
+/// Whether pattern `pattern` is a run of siblings of one kind and nothing
+/// more (`(line_comment)+ @c`, predicates aside): its kind (a named or
+/// anonymous node, not `_`, ERROR or MISSING, without field) and the one
+/// capture of its nodes.
+bool vorel_query_sibling_run(const TSQuery *query, uint32_t pattern, TSSymbol *symbol,
+                             uint16_t *capture);
+
 #define VOREL_MAX_STEP_KINDS 8
 
 /// One step of a pattern that is a plain tree of nodes.
