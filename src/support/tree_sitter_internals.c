@@ -288,7 +288,11 @@ static WalkFrame root_frame(const TSTree *tree) {
 
 // Moves `frame` past its current child as the walk does, and says what the
 // child was: its alias (0: none), position and whether it is visible.
-static inline __attribute__((always_inline)) const Subtree *step_over(WalkFrame *frame, TSSymbol *alias, Length *position, bool *visible) {
+// Always inlined: as a call it cost the walk a fifth of its time.
+static inline __attribute__((always_inline)) const Subtree *step_over(WalkFrame *frame,
+                                                                       TSSymbol *alias,
+                                                                       Length *position,
+                                                                       bool *visible) {
   uint32_t count = frame->parent.ptr->child_count;
   const Subtree *children = ts_subtree_children(frame->parent);
   const Subtree *child = &children[frame->child_index];
@@ -307,8 +311,9 @@ static inline __attribute__((always_inline)) const Subtree *step_over(WalkFrame 
 }
 
 // The frame of `child`'s children, `child` having been stepped over in `frame`.
-static inline __attribute__((always_inline)) WalkFrame child_walk_frame(const TSTree *tree, const WalkFrame *frame, const Subtree *child,
-                                  TSSymbol alias, Length position, bool visible) {
+static inline __attribute__((always_inline)) WalkFrame child_walk_frame(
+    const TSTree *tree, const WalkFrame *frame, const Subtree *child, TSSymbol alias,
+    Length position, bool visible) {
   return (WalkFrame){
       .parent = *child,
       .visible_parent = visible ? ts_node_new(tree, child, position, alias) : frame->visible_parent,
@@ -377,7 +382,7 @@ static uint32_t descend_to(const TSTree *tree, const VorelCut *cut, WalkStack *s
                            VorelVisited *out, uint32_t capacity) {
   uint32_t listed = 0;
   if (capacity > 0)
-    out[0] = (VorelVisited){.node = ts_tree_root_node(tree), .parent = (TSNode){0}, .depth = 0, .order = 0};
+    out[0] = (VorelVisited){.node = ts_tree_root_node(tree), .parent = (TSNode){0}};
   listed++;
   uint32_t order = 1;
   array_push(stack, root_frame(tree));
