@@ -289,12 +289,10 @@ static WalkFrame root_frame(const TSTree *tree) {
 // Moves `frame` past its current child as the walk does, and says what the
 // child was: its alias (0: none), position and whether it is visible.
 // Always inlined: as a call it cost the walk a fifth of its time.
-static inline __attribute__((always_inline)) const Subtree *step_over(WalkFrame *frame,
-                                                                       TSSymbol *alias,
-                                                                       Length *position,
-                                                                       bool *visible) {
-  uint32_t count = frame->parent.ptr->child_count;
-  const Subtree *children = ts_subtree_children(frame->parent);
+// `children` and `count` are the frame's parent's, read once by the caller.
+static inline __attribute__((always_inline)) const Subtree *step_over(
+    WalkFrame *frame, const Subtree *children, uint32_t count, TSSymbol *alias, Length *position,
+    bool *visible) {
   const Subtree *child = &children[frame->child_index];
   *position = frame->position;
   *alias = 0;
@@ -352,7 +350,8 @@ bool vorel_find_cut(const TSTree *tree, uint32_t target, uint32_t tolerance, Vor
       TSSymbol alias;
       Length position;
       bool visible;
-      const Subtree *child = step_over(&scan, &alias, &position, &visible);
+      const Subtree *child = step_over(&scan, ts_subtree_children(scan.parent), count, &alias,
+                                       &position, &visible);
       uint32_t n = visible_count(child, visible);
       if (target >= order && target < order + n && ts_subtree_child_count(*child) > 0) {
         inner = i;
@@ -392,14 +391,16 @@ static uint32_t descend_to(const TSTree *tree, const VorelCut *cut, WalkStack *s
     TSSymbol alias;
     Length position;
     bool visible;
+    const Subtree *children = ts_subtree_children(frame->parent);
+    uint32_t count = frame->parent.ptr->child_count;
     while (frame->child_index < target) {
-      const Subtree *child = step_over(frame, &alias, &position, &visible);
+      const Subtree *child = step_over(frame, children, count, &alias, &position, &visible);
       order += visible_count(child, visible);
     }
     if (level + 1 == cut->depth) break;  // right before the cut's child
     // The child holding the cut: it comes before the cut, and the walk goes
     // on below it.
-    const Subtree *child = step_over(frame, &alias, &position, &visible);
+    const Subtree *child = step_over(frame, children, count, &alias, &position, &visible);
     if (visible) {
       if (listed < capacity)
         out[listed] = (VorelVisited){.node = ts_node_new(tree, child, position, alias),
@@ -457,10 +458,10 @@ void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut
     TSSymbol alias;
     Length position;
     bool visible;
-    const Subtree *child = step_over(frame, &alias, &position, &visible);
+    const Subtree *children = ts_subtree_children(frame->parent);
+    const Subtree *child = step_over(frame, children, count, &alias, &position, &visible);
     // The walk reads the next sibling's node data right away; the one after
     // it is fetched now, so that its memory latency overlaps this subtree.
-    const Subtree *children = ts_subtree_children(frame->parent);
     if (frame->child_index + 1 < count && !children[frame->child_index + 1].data.is_inline)
       __builtin_prefetch(children[frame->child_index + 1].ptr);
     uint32_t depth = frame->depth;
