@@ -1016,7 +1016,8 @@ std::vector<MatchList> run_split(std::span<const Job> jobs, const Tree& tree,
       errors[p] = std::current_exception();
     }
   };
-  std::vector<std::thread> threads;
+  // Joined however this function is left.
+  std::vector<std::jthread> threads;
   std::vector<size_t> inline_parts;
   for (size_t p = 1; p < parts; ++p) {
     try {
@@ -1027,7 +1028,7 @@ std::vector<MatchList> run_split(std::span<const Job> jobs, const Tree& tree,
   }
   work(0);
   for (size_t p : inline_parts) work(p);
-  for (std::thread& t : threads) t.join();
+  for (std::jthread& t : threads) t.join();
   for (const std::exception_ptr& error : errors)
     if (error) std::rethrow_exception(error);
   std::vector<MatchList> out;
