@@ -288,7 +288,6 @@ static WalkFrame root_frame(const TSTree *tree) {
 
 // Moves `frame` past its current child as the walk does, and says what the
 // child was: its alias (0: none), position and whether it is visible.
-// Always inlined: as a call it cost the walk a fifth of its time.
 // `children` and `count` are the frame's parent's, read once by the caller.
 static inline __attribute__((always_inline)) const Subtree *step_over(
     WalkFrame *frame, const Subtree *children, uint32_t count, TSSymbol *alias, Length *position,
@@ -455,16 +454,28 @@ void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut
       continue;
     }
     if (frame->parent.ptr == stop_parent && frame->child_index == stop_index) break;
-    TSSymbol alias;
-    Length position;
-    bool visible;
+    // The step of step_over, written out: built from it, the same
+    // instructions ran half as fast again on a large file, their loads in a
+    // worse order for the memory latency the walk is bound by.
     const Subtree *children = ts_subtree_children(frame->parent);
-    const Subtree *child = step_over(frame, children, count, &alias, &position, &visible);
+    const Subtree *child = &children[frame->child_index];
+    Length position = frame->position;
+    TSSymbol alias = 0;
+    if (!ts_subtree_extra(*child)) {
+      if (frame->aliases) alias = frame->aliases[frame->structural_index];
+      frame->structural_index++;
+    }
+    frame->position = length_add(position, ts_subtree_size(*child));
+    frame->child_index++;
+    if (frame->child_index < count)
+      frame->position = length_add(frame->position, ts_subtree_padding(children[frame->child_index]));
     // The walk reads the next sibling's node data right away; the one after
     // it is fetched now, so that its memory latency overlaps this subtree.
     if (frame->child_index + 1 < count && !children[frame->child_index + 1].data.is_inline)
       __builtin_prefetch(children[frame->child_index + 1].ptr);
     uint32_t depth = frame->depth;
+
+    bool visible = alias || ts_subtree_visible(*child);
     TSNode visible_parent = frame->visible_parent;  // `frame` moves when the stack grows
     if (visible) {
       TSSymbol symbol = alias ? alias : ts_subtree_symbol(*child);
@@ -478,8 +489,14 @@ void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut
       order++;
     }
     if (ts_subtree_child_count(*child) > 0) {
-      WalkFrame below = child_walk_frame(tree, frame, child, alias, position, visible);
-      array_push(&stack, below);
+      array_push(&stack, ((WalkFrame){
+                             .parent = *child,
+                             .visible_parent = visible ? ts_node_new(tree, child, position, alias)
+                                                       : visible_parent,
+                             .aliases = ts_language_alias_sequence(language, child->ptr->production_id),
+                             .position = position,
+                             .depth = visible ? depth + 1 : depth,
+                         }));
       // Fetch the first children's node data together rather than one
       // after the other as the walk reaches them.
       const Subtree *first = ts_subtree_children(*child);
