@@ -49,12 +49,17 @@ constexpr QueryId kAnchoredQueries[] = {QueryId::Diagnostics, QueryId::Locals,
                                         QueryId::FoldingRange};
 
 // The oracle: one cursor over the whole tree.
-MatchList whole_tree_matches(TSNode root, std::string_view source, const RunOptions& options,
-                             QueryId id = QueryId::Diagnostics) {
-  QueryRun run(get_query(id), root, source, options);
+MatchList whole_tree_matches(const Query& query, TSNode root, std::string_view source,
+                             const RunOptions& options = {}) {
+  QueryRun run(query, root, source, options);
   MatchList out;
   while (auto m = run.next_match()) out.push(*m);
   return out;
+}
+
+MatchList whole_tree_matches(TSNode root, std::string_view source, const RunOptions& options,
+                             QueryId id = QueryId::Diagnostics) {
+  return whole_tree_matches(get_query(id), root, source, options);
 }
 
 std::string describe(const Match& m, std::string_view source, QueryId id) {
@@ -401,19 +406,22 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
     ts_tree_cursor_delete(&cursor);
 
     uint32_t symbols = ts_language_symbol_count(java_language());
-    auto walk = [&](const std::vector<uint8_t>& kinds, bool all) {
+    // The walk between two cuts (null: the start, the end).
+    auto walk = [&](const std::vector<uint8_t>& kinds, bool all, const VorelCut* from = nullptr,
+                    const VorelCut* to = nullptr) {
       std::vector<Seen> seen;
       VorelWalkFilter filter{kinds.data(), symbols, false, &all, 1u << 30};
-      vorel_walk(tree->get(), &filter,
-                 [](void* out, TSNode node, TSNode parent, uint32_t d, uint32_t o) {
-                   static_cast<std::vector<Seen>*>(out)->push_back(
-                       {node.id, parent.id, d, o, ts_node_symbol(node)});
-                   return true;
-                 },
-                 &seen);
+      vorel_walk_between(tree->get(), from, to, &filter,
+                         [](void* out, TSNode node, TSNode parent, uint32_t d, uint32_t o) {
+                           static_cast<std::vector<Seen>*>(out)->push_back(
+                               {node.id, parent.id, d, o, ts_node_symbol(node)});
+                           return true;
+                         },
+                         &seen);
       return seen;
     };
-    EXPECT_TRUE(walk(std::vector<uint8_t>(symbols + 1, 0), true) == want) << path;
+    const std::vector<uint8_t> none(symbols + 1, 0);
+    EXPECT_TRUE(walk(none, true) == want) << path;
 
     TSSymbol identifier = ts_language_symbol_for_name(java_language(), "identifier", 10, true);
     std::vector<uint8_t> only(symbols + 1, 0);
@@ -426,20 +434,6 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
     // Split at cuts, the parts walked one after the other are the whole
     // walk; the cut's ancestors are the nodes before it whose subtrees go
     // on past it, and the nodes before it are those starting before its byte.
-    auto walk_between = [&](const VorelCut* from, const VorelCut* to) {
-      std::vector<Seen> seen;
-      std::vector<uint8_t> none(symbols + 1, 0);
-      bool all = true;
-      VorelWalkFilter filter{none.data(), symbols, false, &all, 1u << 30};
-      vorel_walk_between(tree->get(), from, to, &filter,
-                         [](void* out, TSNode node, TSNode parent, uint32_t d, uint32_t o) {
-                           static_cast<std::vector<Seen>*>(out)->push_back(
-                               {node.id, parent.id, d, o, ts_node_symbol(node)});
-                           return true;
-                         },
-                         &seen);
-      return seen;
-    };
     const uint32_t total = static_cast<uint32_t>(want.size());
     std::vector<VorelCut> cuts;
     for (uint32_t k = 1; k < 4; ++k) {
@@ -450,8 +444,8 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
     ASSERT_GE(cuts.size(), 2u) << path;
     std::vector<Seen> joined;
     for (size_t k = 0; k <= cuts.size(); ++k) {
-      std::vector<Seen> part = walk_between(k == 0 ? nullptr : &cuts[k - 1],
-                                            k == cuts.size() ? nullptr : &cuts[k]);
+      std::vector<Seen> part =
+          walk(none, true, k == 0 ? nullptr : &cuts[k - 1], k == cuts.size() ? nullptr : &cuts[k]);
       joined.insert(joined.end(), part.begin(), part.end());
     }
     EXPECT_TRUE(joined == want) << path;
@@ -579,9 +573,7 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
     auto tree = parser.parse(c.text);
     ASSERT_TRUE(tree);
     std::vector<uint8_t> all(query.pattern_count(), 1);
-    QueryRun run(query, tree->root(), c.text, {});
-    MatchList want;
-    while (auto m = run.next_match()) want.push(*m);
+    MatchList want = whole_tree_matches(query, tree->root(), c.text);
     MatchList got = run_anchored(query, table, *tree, c.text, all, {});
     EXPECT_GT(want.size(), 0u);
     EXPECT_EQ(describe(got, c.text, QueryId::Locals), describe(want, c.text, QueryId::Locals));
@@ -620,9 +612,7 @@ TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
     auto tree = parser.parse(c.text);
     ASSERT_TRUE(tree);
     std::vector<uint8_t> all(query.pattern_count(), 1);
-    QueryRun run(query, tree->root(), c.text, {});
-    MatchList want;
-    while (auto m = run.next_match()) want.push(*m);
+    MatchList want = whole_tree_matches(query, tree->root(), c.text);
     EXPECT_GT(want.size(), 0u);
     for (uint32_t parts : {1u, 2u}) {
       MatchList got = run_anchored(query, table, *tree, c.text, all, {.parts = parts});
