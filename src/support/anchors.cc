@@ -456,11 +456,7 @@ class AnchoredRunner {
   // shorter runs when they do not). False, having recorded nothing, for a
   // run longer than a match can hold: the cursor then runs instead.
   bool find_runs(TSNode first, TSNode parent, uint32_t depth, uint32_t order) {
-    uint32_t count = vorel_children(parent, run_children_.data(), static_cast<uint32_t>(run_children_.size()));
-    if (count > run_children_.size()) {
-      run_children_.resize(std::max<size_t>(count, 2 * run_children_.size()));
-      vorel_children(parent, run_children_.data(), count);
-    }
+    uint32_t count = list_children(parent, run_children_);
     for (uint32_t i = 1, length = 1; i < count; ++i) {
       length = run_children_[i].symbol == run_children_[i - 1].symbol ? length + 1 : 1;
       if (length > UINT16_MAX) return false;
@@ -485,13 +481,9 @@ class AnchoredRunner {
   // the walk before the part reached their first node: the walk of the part
   // must not find them again.
   void replay_siblings(const VorelVisited& parent) {
-    if (tree_children_.empty()) {
-      tree_children_.resize(1);
-      tree_child_counts_.resize(1);
-    }
-    load_children(0, parent.node);
-    for (uint32_t i = 0; i < tree_child_counts_[0]; ++i) {
-      const Child& child = tree_children_[0][i];
+    uint32_t count = list_children(parent.node, run_children_);
+    for (uint32_t i = 0; i < count; ++i) {
+      const Child& child = run_children_[i];
       if (!sibling_slots_[starts_.slot_of(child.symbol)]) continue;
       if (ts_node_start_byte(child.node) < own_from_ && sibling_parents_.insert(parent.node.id).second)
         run_siblings(child.node, parent.node, parent.depth + 1, parent.order);
@@ -600,15 +592,20 @@ class AnchoredRunner {
   }
 
   void load_children(size_t step, TSNode node) {
-    // The buffer only grows: its size is its capacity, the count is apart.
-    std::vector<Child>& children = tree_children_[step];
-    uint32_t count = vorel_children(node, children.data(), static_cast<uint32_t>(children.size()));
-    if (count > children.size()) {
-      children.resize(std::max<size_t>(count, 2 * children.size()));
-      vorel_children(node, children.data(), count);
-    }
+    uint32_t count = list_children(node, tree_children_[step]);
     tree_child_counts_[step] = count;
     tree_work_ += count;
+  }
+
+  // The children of `node` into `buffer`, which only grows: its size is its
+  // capacity, and the count is returned.
+  static uint32_t list_children(TSNode node, std::vector<Child>& buffer) {
+    uint32_t count = vorel_children(node, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (count > buffer.size()) {
+      buffer.resize(std::max<size_t>(count, 2 * buffer.size()));
+      vorel_children(node, buffer.data(), count);
+    }
+    return count;
   }
 
   // One complete way of matching: its captures in pattern order, kept when
