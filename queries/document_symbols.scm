@@ -188,33 +188,54 @@
     ")" @signature) @parameters)
   (#set! symbol.piece "signature"))
 
-; 25: a marker annotation among the modifiers of a declaration shown in the
-; outline (rooted at the declaration: the modifiers of a parameter or a local
-; variable mark nothing)
-([
-  (annotation_type_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (class_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (enum_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (interface_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (record_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (annotation_type_element_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (compact_constructor_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (constant_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (constructor_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (enum_constant
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (field_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
-  (method_declaration
-    (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
- ]
+; 25-36: a marker annotation among the modifiers of a declaration shown in
+; the outline (rooted at the declaration: the modifiers of a parameter or a
+; local variable mark nothing). One pattern per kind, not one alternation of
+; them: each is then a plain tree, matched without a query cursor.
+((annotation_type_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((class_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((enum_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((interface_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((record_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((annotation_type_element_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((compact_constructor_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((constant_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((constructor_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((enum_constant
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((field_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
+  (#set! symbol.piece "marker"))
+
+((method_declaration
+  (modifiers (marker_annotation name: (identifier) @marker)) @modifiers)
   (#set! symbol.piece "marker"))

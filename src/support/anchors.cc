@@ -33,11 +33,16 @@ constexpr size_t kTreeMatchLimit = 256;
 
 // Pattern `pattern` as a tree of steps, when it is one whose matches complete
 // at a captured node (the last step captures): the order rule below relies
-// on that.
+// on that. An uncaptured optional step is left out: with it or without it a
+// match has the same captures, which the cursor delivers once.
 std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32_t pattern) {
   constexpr uint32_t kMaxSteps = 16;
+  std::array<VorelTreeStep, kMaxSteps> all{};
+  uint32_t all_count = vorel_query_tree(query, pattern, all.data(), kMaxSteps);
   std::array<VorelTreeStep, kMaxSteps> raw{};
-  uint32_t count = vorel_query_tree(query, pattern, raw.data(), kMaxSteps);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < all_count; ++i)
+    if (!all[i].optional || all[i].captures[0] != VOREL_NO_CAPTURE) raw[count++] = all[i];
   if (count < 2 || raw[count - 1].captures[0] == VOREL_NO_CAPTURE) return std::nullopt;
   StartTable::TreePattern tree;
   tree.steps.resize(count);
@@ -48,18 +53,36 @@ std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32
     std::copy_n(raw[i].kinds, raw[i].kind_count, step.kinds.begin());
     step.named_only = raw[i].named_only;
     step.field = raw[i].field;
+    step.supertype = raw[i].supertype;
+    step.optional = raw[i].optional;
     for (uint16_t id : raw[i].captures) {
       if (id == VOREL_NO_CAPTURE) break;
       step.captures[step.capture_count++] = id;
     }
+    bool after_optional = false;  // the sibling step right before it is optional
+    bool first_sibling = true;
     for (uint32_t k = i; k-- > 0;) {
       if (raw[k].depth + 1 == raw[i].depth) {
         step.parent = static_cast<int8_t>(k);
         tree.steps[k].has_children = true;
         break;
       }
-      if (raw[k].depth == raw[i].depth && step.previous < 0) step.previous = static_cast<int8_t>(k);
+      if (raw[k].depth != raw[i].depth) continue;
+      if (first_sibling) after_optional = raw[k].optional;
+      first_sibling = false;
+      if (!raw[k].optional && step.previous < 0) step.previous = static_cast<int8_t>(k);
     }
+    if (!step.optional) continue;
+    // Two optional steps side by side would each have to be placed against
+    // the other; the cursor keeps such patterns.
+    if (after_optional) return std::nullopt;
+    for (uint32_t k = i + 1; k < count && raw[k].depth >= raw[i].depth; ++k) {
+      if (raw[k].depth != raw[i].depth) continue;
+      if (raw[k].optional) return std::nullopt;
+      step.next = static_cast<int8_t>(k);
+      break;
+    }
+    tree.optionals.push_back(static_cast<uint8_t>(i));
   }
   // Steps come in pre-order: a step's subtree is it and the deeper steps
   // right after it.
@@ -564,16 +587,19 @@ class AnchoredRunner {
     return true;
   }
 
-  // Tries step `k` and the steps after it; false past the budget.
+  // Tries step `k` and the steps after it; false past the budget. Optional
+  // steps are placed once the others are (place_optionals).
   bool extend(const StartTable::TreePattern& tree, uint16_t pattern, size_t k) {
-    if (k == tree.steps.size()) return emit(tree, pattern);
+    if (k == tree.steps.size()) return place_optionals(tree, pattern, 0);
     const StartTable::TreePattern::Step& step = tree.steps[k];
-    const std::vector<Child>& children = tree_children_[static_cast<size_t>(step.parent)];
-    size_t count = tree_child_counts_[static_cast<size_t>(step.parent)];
+    if (step.optional) return extend(tree, pattern, k + 1);
+    const auto parent = static_cast<size_t>(step.parent);
+    const std::vector<Child>& children = tree_children_[parent];
+    size_t count = tree_child_counts_[parent];
     size_t from = step.previous < 0 ? 0 : tree_positions_[static_cast<size_t>(step.previous)] + 1;
     for (size_t i = from; i < count; ++i) {
       if (++tree_work_ > kTreeWork) return false;
-      if (!step_matches(step, children[i])) continue;
+      if (!step_matches(step, children[i], tree_nodes_[parent], i)) continue;
       tree_nodes_[k] = children[i].node;
       tree_positions_[k] = static_cast<uint32_t>(i);
       if (step.has_children) load_children(k, children[i].node);
@@ -582,13 +608,48 @@ class AnchoredRunner {
     return true;
   }
 
-  static bool step_matches(const StartTable::TreePattern::Step& step, const Child& child) {
+  // Optional step `tree.optionals[o]` and those after it, for one way of
+  // matching the others. The cursor follows every way of matching it and of
+  // going without it, and drops a partial match whose captures another one
+  // at the same step holds as well: so the optional node is taken wherever
+  // a child matches it between the steps around it (one match per such
+  // child), and left out only where none does.
+  bool place_optionals(const StartTable::TreePattern& tree, uint16_t pattern, size_t o) {
+    if (o == tree.optionals.size()) return emit(tree, pattern);
+    const size_t k = tree.optionals[o];
+    const StartTable::TreePattern::Step& step = tree.steps[k];
+    const auto parent = static_cast<size_t>(step.parent);
+    const std::vector<Child>& children = tree_children_[parent];
+    size_t from = step.previous < 0 ? 0 : tree_positions_[static_cast<size_t>(step.previous)] + 1;
+    size_t to = step.next < 0 ? tree_child_counts_[parent]
+                              : tree_positions_[static_cast<size_t>(step.next)];
+    bool placed = false;
+    for (size_t i = from; i < to; ++i) {
+      if (++tree_work_ > kTreeWork) return false;
+      if (!step_matches(step, children[i], tree_nodes_[parent], i)) continue;
+      placed = true;
+      tree_nodes_[k] = children[i].node;
+      if (!place_optionals(tree, pattern, o + 1)) return false;
+    }
+    if (placed) return true;
+    tree_nodes_[k] = TSNode{};  // left out
+    return place_optionals(tree, pattern, o + 1);
+  }
+
+  // Whether `child`, the `index`th child of `parent`, can be `step`'s node.
+  bool step_matches(const StartTable::TreePattern::Step& step, const Child& child, TSNode parent,
+                    size_t index) {
     if (step.field != 0 && child.field != step.field) return false;
     if (step.symbol != 0)
       return std::find(step.kinds.begin(), step.kinds.begin() + step.kind_count, child.symbol) !=
              step.kinds.begin() + step.kind_count;
     // The cursor's wildcards never match an ERROR node.
-    return child.symbol != kErrorSymbol && (!step.named_only || child.named);
+    if (child.symbol == kErrorSymbol || (step.named_only && !child.named)) return false;
+    if (step.supertype == 0) return true;
+    // Finding the hidden nodes around a child lists the children before it
+    // again: the search's budget pays for that.
+    tree_work_ += static_cast<uint32_t>(index);
+    return vorel_child_has_supertype(parent, static_cast<uint32_t>(index), step.supertype);
   }
 
   void load_children(size_t step, TSNode node) {
@@ -613,9 +674,11 @@ class AnchoredRunner {
   bool emit(const StartTable::TreePattern& tree, uint16_t pattern) {
     if (tree_matches_.size() == kTreeMatchLimit) return false;
     uint32_t first = static_cast<uint32_t>(tree_captures_.size());
-    for (size_t k = 0; k < tree.steps.size(); ++k)
+    for (size_t k = 0; k < tree.steps.size(); ++k) {
+      if (tree.steps[k].optional && ts_node_is_null(tree_nodes_[k])) continue;  // left out
       for (uint8_t c = 0; c < tree.steps[k].capture_count; ++c)
         tree_captures_.push_back({tree_nodes_[k], tree.steps[k].captures[c]});
+    }
     uint32_t count = static_cast<uint32_t>(tree_captures_.size()) - first;
     auto same = [&](const TreeMatch& m) {
       if (m.count != count) return false;

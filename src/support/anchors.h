@@ -5,9 +5,10 @@
 // query, and the cursor's own walk over them was most of its cost.
 //
 // At an anchor, patterns of one node are tested directly, and patterns that
-// are plain trees (kinds and fields, no alternatives, quantifiers or anchors)
-// are matched by trying their steps on the anchor's children; the cursor
-// runs only where a pattern needs more than that.
+// are plain trees (kinds, supertypes and fields, optional childless nodes,
+// no other alternatives, quantifiers or anchors) are matched by trying their
+// steps on the anchor's children; the cursor runs only where a pattern needs
+// more than that.
 //
 // The table of anchors comes from the compiled query (the first step of each
 // pattern), not from knowledge of the patterns written here. The matches of
@@ -58,11 +59,12 @@ class StartTable {
     bool plain_run = false;
   };
 
-  /// A pattern of more than one node without quantifiers, anchors or
-  /// alternatives (but for a choice of kinds for a childless node): its steps
-  /// in pattern order, each a node kind (or `_`) with an optional field,
-  /// below its parent step. Its matches can be found without
-  /// a cursor by trying each step on the children of its parent's node.
+  /// A pattern of more than one node without anchors, alternatives (but for
+  /// a choice of kinds for a childless node) or quantifiers (but for `?` on a
+  /// childless node): its steps in pattern order, each a node kind (or `_`,
+  /// or a supertype) with an optional field, below its parent step. Its
+  /// matches can be found without a cursor by trying each step on the
+  /// children of its parent's node.
   struct TreePattern {
     struct Step {
       TSSymbol symbol = 0;  // 0: any node but ERROR
@@ -71,13 +73,20 @@ class StartTable {
       uint8_t kind_count = 1;
       bool named_only = false;
       TSFieldId field = 0;  // 0: any or none
+      TSSymbol supertype = 0;  // a hidden node the node must be inside (`(_unannotated_type)`)
       int8_t parent = -1;        // the step whose node's children this one is among
-      int8_t previous = -1;      // the step before it among the same parent's, if any
+      // The steps before and after it among the same parent's that a match
+      // cannot go without, if any.
+      int8_t previous = -1;
+      int8_t next = -1;
       bool has_children = false;
+      bool optional = false;  // `(kind)? @capture`: childless, captured
       std::array<uint16_t, 3> captures{};
       uint8_t capture_count = 0;
     };
     std::vector<Step> steps;
+    // The optional steps, in pattern order.
+    std::vector<uint8_t> optionals;
     // Some step captures nothing, nor does any step below it: two ways of
     // matching can then give one list of captures, which the cursor
     // delivers once.

@@ -521,6 +521,9 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
   many_locals += " } }";
   // Each call waits for a later declaration: more partial matches at once
   // than the cursor keeps.
+  std::string many_statements = "class T { void m() {";
+  for (int i = 0; i < 100; ++i) many_statements += " f(); int a" + std::to_string(i) + ";";
+  many_statements += " } }";
   std::string many_calls = "class T { void m() {";
   for (int i = 0; i < 400; ++i) many_calls += " f();";
   many_calls += " int x; } }";
@@ -555,6 +558,29 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
        R"((method_invocation object: (field_access field: (identifier) @f) @o name: (identifier) @n
           (#match? @f "^[A-Z]")))",
        "class T { void m() { a.B.c(); a.b.c(); A.B.c(x.Y.z()); } }"},
+      {"an optional child is taken wherever one matches, and left out where none does",
+       "(method_declaration (modifiers)? @m type: (_) @t name: (identifier) @n)",
+       "class T { public static void f() {} void g() {} <U> U h() { return null; } "
+       "@A int i() { return 0; } }"},
+      {"an optional last child under a field",
+       "(formal_parameter type: (_) @t dimensions: (dimensions)? @d)",
+       "class T { void f(long c[], int d, int e[][], String... s) {} }"},
+      {"an uncaptured optional child adds nothing",
+       "(class_declaration (modifiers)? name: (identifier) @n)",
+       "class T { public class A {} class B {} @X static class C {} }"},
+      {"an optional child that several children match gives a match for each",
+       "(block (line_comment)? @c (local_variable_declaration) @d)",
+       "class T { void m() {\n// a\n// b\nint x;\nint y;\n}\nvoid n() { int z; } }"},
+      {"optional children side by side are left to the cursor",
+       "(method_declaration (modifiers)? @m type_parameters: (type_parameters)? @p type: (_) @t) "
+       "(formal_parameter name: (identifier) @n)",
+       "class T { public <U> void f(int a) {} <U> void g() {} public void h() {} void i() {} }"},
+      {"a supertype matches the nodes it wraps, not the other children",
+       R"((spread_parameter (_unannotated_type) @t "..." (variable_declarator name: (identifier) @n)))",
+       "class T { void f(final int... a) {} void g(List<String>... b) {} "
+       "void h(String @A ... c) {} void i(int[]... d) {} }"},
+      {"a supertype among many children gets the cursor's answer",
+       "(block (statement) @s)", many_statements},
       {"a node past the search's budget gets the cursor's answer",
        "(block (local_variable_declaration declarator: (variable_declarator name: (identifier) @n)))",
        many_locals},

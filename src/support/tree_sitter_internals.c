@@ -104,6 +104,15 @@ static bool step_is_plain(const QueryStep *step) {
          step->negated_field_list_id == 0;
 }
 
+// A step of a tree below its root: plain, or a plain wildcard for a
+// supertype (`(_unannotated_type)`).
+static bool step_is_tree_child(const QueryStep *step) {
+  if (step->supertype_symbol == 0) return step_is_plain(step);
+  return step->symbol == WILDCARD_SYMBOL && !step->is_dead_end && !step->is_pass_through &&
+         !step->is_missing && !step->is_immediate && !step->is_last_child &&
+         step->negated_field_list_id == 0;
+}
+
 // Reads the alternation of childless nodes beginning at step `*index` into
 // `out` (its first branch is already there) and moves `*index` to its last
 // branch; false when the alternation is anything else. Tree-sitter compiles
@@ -143,7 +152,7 @@ uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTre
   for (uint32_t i = pattern->steps.offset; i < end; i++) {
     const QueryStep *step = array_get(&query->steps, i);
     if (step->depth == PATTERN_DONE_MARKER) break;
-    if (!step_is_plain(step)) return 0;
+    if (count == 0 ? !step_is_plain(step) : !step_is_tree_child(step)) return 0;
     if (count == 0 ? step->depth != 0 || step->symbol == WILDCARD_SYMBOL ||
                          step->alternative_index != NONE
                    : step->depth == 0 || step->depth > steps[count - 1].depth + 1)
@@ -156,8 +165,17 @@ uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTre
     out->named_only = step->is_named;
     out->field = step->field;
     out->depth = step->depth;
+    out->optional = false;
+    out->supertype = step->supertype_symbol;
     for (unsigned k = 0; k < MAX_STEP_CAPTURE_COUNT; k++) out->captures[k] = step->capture_ids[k];
-    if (step->alternative_index != NONE && !read_leaf_alternation(query, &i, end, out)) return 0;
+    // `(kind)?` on a childless node: its alternative is the step after it.
+    if (step->alternative_index == i + 1 && step_is_leaf(query, i, end)) {
+      out->optional = true;
+      continue;
+    }
+    if (step->alternative_index != NONE &&
+        (out->supertype != 0 || !read_leaf_alternation(query, &i, end, out)))
+      return 0;
   }
   return count;
 }
@@ -191,7 +209,12 @@ static ChildFrame child_frame(const TSLanguage *language, Subtree parent, Length
   return frame;
 }
 
-uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
+// The walk of vorel_children. With `target` set it stops at the visible child
+// of that index instead and says whether a hidden node of kind `supertype`
+// wraps it (*found).
+static inline __attribute__((always_inline)) uint32_t list_visible_children(
+    TSNode node, VorelChild *children, uint32_t capacity, uint32_t target, TSSymbol supertype,
+    bool *found) {
   const TSTree *tree = node.tree;
   const TSLanguage *language = tree->language;
   Subtree parent = *(const Subtree *)node.id;
@@ -236,6 +259,12 @@ uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
     if (frame->child_index + 15 < child_count && !siblings[frame->child_index + 15].data.is_inline)
       __builtin_prefetch(siblings[frame->child_index + 15].ptr);  // keeps 16 in flight
     if (alias || ts_subtree_visible(*child)) {
+      if (count == target) {
+        // The frames below the first are the hidden nodes around the child.
+        for (uint32_t k = 1; k < depth && !*found; k++)
+          *found = ts_subtree_symbol(frames[k].parent) == supertype;
+        break;
+      }
       if (count < capacity) {
         TSSymbol symbol = alias ? alias : ts_subtree_symbol(*child);
         bool named = alias ? ts_language_symbol_metadata(language, alias).named : ts_subtree_named(*child);
@@ -260,6 +289,16 @@ uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
   }
   array_delete(&heap_frames);
   return count;
+}
+
+uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity) {
+  return list_visible_children(node, children, capacity, UINT32_MAX, 0, NULL);
+}
+
+bool vorel_child_has_supertype(TSNode node, uint32_t index, TSSymbol supertype) {
+  bool found = false;
+  list_visible_children(node, NULL, 0, index, supertype, &found);
+  return found;
 }
 
 // One parent whose children are being walked.

@@ -88,13 +88,18 @@ typedef struct {
   uint16_t depth;
   /// As in VorelPatternStart.
   uint16_t captures[3];
+  /// `(kind)?`: a childless step the match may go without.
+  bool optional;
+  /// A supertype the node must be wrapped in (`(_unannotated_type)`), 0 for
+  /// none: the wildcard matches its subtypes only.
+  TSSymbol supertype;
 } VorelTreeStep;
 
 /// The steps of pattern `pattern` in pattern order when it is a plain tree:
-/// one root of a named kind, and below it only nodes given by kind (or `_`)
-/// and field, without quantifiers, anchors, negated fields, supertypes or
-/// `MISSING`, and without alternatives other than a choice of kinds for a
-/// childless node. Returns how many steps were written to `steps`,
+/// one root of a named kind, and below it only nodes given by kind (or `_`,
+/// or a supertype) and field, without anchors, negated fields or `MISSING`,
+/// without quantifiers other than `?` on a childless node, and without
+/// alternatives other than a choice of kinds for a childless node. Returns how many steps were written to `steps`,
 /// or 0 when the pattern is not such a tree or has more than `max` steps.
 uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern, VorelTreeStep *steps, uint32_t max);
 
@@ -112,6 +117,10 @@ typedef struct {
 /// own, or that of the nearest hidden ancestor below `node` that has one.
 /// Writes the first `capacity` to `children` and returns how many there are.
 uint32_t vorel_children(TSNode node, VorelChild *children, uint32_t capacity);
+
+/// Whether the `index`th of vorel_children(`node`) lies inside a hidden node
+/// of kind `supertype` below `node`, as a query step `(supertype)` requires.
+bool vorel_child_has_supertype(TSNode node, uint32_t index, TSSymbol supertype);
 
 /// Called by vorel_walk for a visible node: its visible parent (a null node
 /// for the root), its nesting depth among visible nodes (the root is 0) and
