@@ -39,45 +39,54 @@
 ((requires_modifier) @range
   (#set! token.type "modifier"))
 
-; 4-7: names being assigned or incremented
+; 4-11: names being assigned or incremented, one pattern per shape of the
+; name: each is a plain tree, matched without a query cursor
 (assignment_expression
-  left: [
-    (identifier) @range
-    (array_access array: (identifier) @range)
-  ]
-  (#set! token.type "variable")
-  (#set! token.modifier "modification"))
-
-(update_expression
-  [
-    (identifier) @range
-    (array_access array: (identifier) @range)
-  ]
+  left: (identifier) @range
   (#set! token.type "variable")
   (#set! token.modifier "modification"))
 
 (assignment_expression
-  left: [
-    (field_access field: (identifier) @range)
-    (array_access array: (field_access field: (identifier) @range))
-  ]
+  left: (array_access array: (identifier) @range)
+  (#set! token.type "variable")
+  (#set! token.modifier "modification"))
+
+(update_expression
+  (identifier) @range
+  (#set! token.type "variable")
+  (#set! token.modifier "modification"))
+
+(update_expression
+  (array_access array: (identifier) @range)
+  (#set! token.type "variable")
+  (#set! token.modifier "modification"))
+
+(assignment_expression
+  left: (field_access field: (identifier) @range)
+  (#set! token.type "property")
+  (#set! token.modifier "modification"))
+
+(assignment_expression
+  left: (array_access array: (field_access field: (identifier) @range))
   (#set! token.type "property")
   (#set! token.modifier "modification"))
 
 (update_expression
-  [
-    (field_access field: (identifier) @range)
-    (array_access array: (field_access field: (identifier) @range))
-  ]
+  (field_access field: (identifier) @range)
   (#set! token.type "property")
   (#set! token.modifier "modification"))
 
-; 8: any name: a local in scope, else a member
+(update_expression
+  (array_access array: (field_access field: (identifier) @range))
+  (#set! token.type "property")
+  (#set! token.modifier "modification"))
+
+; 12: any name: a local in scope, else a member
 ((identifier) @range
   (#set! token.type "property")
   (#set! token.scoped "true"))
 
-; 9-13: local variable and pattern binding declarations
+; 13-17: local variable and pattern binding declarations
 (local_variable_declaration
   declarator: (variable_declarator name: (identifier) @range)
   (#set! token.type "variable")
@@ -103,19 +112,19 @@
   (#set! token.type "variable")
   (#set! token.modifier "definition"))
 
-; 14-16: labels
+; 18-20: labels
 (labeled_statement (identifier) @range (#set! token.type "label"))
 (break_statement (identifier) @range (#set! token.type "label"))
 (continue_statement (identifier) @range (#set! token.type "label"))
 
-; 17: constants by convention
+; 21: constants by convention
 ((identifier) @range
   (#match? @range "^[A-Z_][A-Z0-9_]+$")
   (#set! token.type "property")
   (#set! token.modifier "readonly")
   (#set! token.modifier2 "static"))
 
-; 18-23: declared types and constructors
+; 22-27: declared types and constructors
 (interface_declaration
   name: (identifier) @range
   (#set! token.type "type")
@@ -146,12 +155,12 @@
   (#set! token.type "type")
   (#set! token.modifier "definition"))
 
-; 24: any type name: a type parameter in scope, else a type
+; 28: any type name: a type parameter in scope, else a type
 ((type_identifier) @range
   (#set! token.type "type")
   (#set! token.scoped "true"))
 
-; 25-26: built-in types and `var`
+; 29-30: built-in types and `var`
 ([(boolean_type) (integral_type) (floating_point_type) (void_type)] @range
   (#set! token.type "type")
   (#set! token.modifier "defaultLibrary"))
@@ -161,7 +170,7 @@
   (#set! token.type "type")
   (#set! token.modifier "defaultLibrary"))
 
-; 27-30: capitalised qualifiers are types
+; 31-34: capitalised qualifiers are types
 (method_invocation
   object: (identifier) @range
   (#match? @range "^[A-Z]")
@@ -183,7 +192,7 @@
   (#match? @range "^[A-Z]")
   (#set! token.type "type"))
 
-; 31-33: lower-case qualifiers are packages; a static import names a member
+; 35-37: lower-case qualifiers are packages; a static import names a member
 (scoped_identifier
   (identifier) @range
   (#match? @range "^[a-z_][a-z0-9_]+$")
@@ -202,7 +211,7 @@
   (#match? @range "^[a-z_][a-z0-9_]+$")
   (#set! token.type "namespace"))
 
-; 34-36: fields
+; 38-40: fields
 (field_declaration
   declarator: (variable_declarator name: (identifier) @range)
   (#set! token.type "property")
@@ -217,7 +226,7 @@
   (#match? @range "^[A-Z].*[a-z]")
   (#set! token.type "type"))
 
-; 37-43: methods
+; 41-47: methods
 (method_declaration
   name: (identifier) @range
   (#set! token.type "method")
@@ -259,7 +268,7 @@
   (#set! token.type "method")
   (#set! token.modifier "defaultLibrary"))
 
-; 44-48: parameters
+; 48-52: parameters
 (formal_parameter
   name: (identifier) @range
   (#set! token.type "parameter")
@@ -285,13 +294,13 @@
   (#set! token.type "parameter")
   (#set! token.modifier "definition"))
 
-; 49: type parameters
+; 53: type parameters
 (type_parameter
   (type_identifier) @range
   (#set! token.type "typeParameter")
   (#set! token.modifier "definition"))
 
-; 50-53: annotations
+; 54-58: annotations
 ("@" @range
   (#set! token.type "decorator"))
 
@@ -305,13 +314,14 @@
   (#set! token.type "decorator"))
 
 (marker_annotation
-  name: [
-    (identifier) @range
-    (scoped_identifier name: (identifier) @range)
-  ]
+  name: (identifier) @range
   (#set! token.type "decorator"))
 
-; 54-56: annotation elements and record components
+(marker_annotation
+  name: (scoped_identifier name: (identifier) @range)
+  (#set! token.type "decorator"))
+
+; 59-61: annotation elements and record components
 (annotation_type_element_declaration
   name: (identifier) @range
   (#set! token.type "property")
@@ -327,7 +337,7 @@
   (#set! token.type "property")
   (#set! token.modifier "definition"))
 
-; 57: `this` and `super`
+; 62: `this` and `super`
 ([(this) (super)] @range
   (#set! token.type "variable")
   (#set! token.modifier "defaultLibrary")

@@ -71,7 +71,7 @@ const TokensQuery& tokens_query() {
   static const TokensQuery decoded = [] {
     const Query& query = support::get_query(support::QueryId::SemanticTokens);
     // Pattern numbers are part of the meaning (the later pattern wins).
-    if (query.pattern_count() != 58) support::panic("semantic tokens query should have 58 patterns");
+    if (query.pattern_count() != 63) support::panic("semantic tokens query should have 63 patterns");
     TokensQuery out{&query, {}, query.capture_id("range")};
     out.patterns = support::decode_patterns<TokenProperties>(
         query, kTokenFields, [&](uint32_t pattern, const TokenProperties& p) {
