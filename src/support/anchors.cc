@@ -55,11 +55,13 @@ std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32
     step.field = raw[i].field;
     step.supertype = raw[i].supertype;
     step.optional = raw[i].optional;
+    step.immediate = raw[i].immediate;
     for (uint16_t id : raw[i].captures) {
       if (id == VOREL_NO_CAPTURE) break;
       step.captures[step.capture_count++] = id;
     }
     bool after_optional = false;  // the sibling step right before it is optional
+    bool after_anonymous_wildcard = false;
     bool first_sibling = true;
     for (uint32_t k = i; k-- > 0;) {
       if (raw[k].depth + 1 == raw[i].depth) {
@@ -68,10 +70,18 @@ std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32
         break;
       }
       if (raw[k].depth != raw[i].depth) continue;
-      if (first_sibling) after_optional = raw[k].optional;
+      if (first_sibling) {
+        after_optional = raw[k].optional;
+        after_anonymous_wildcard = raw[k].symbol == 0 && !raw[k].named_only;
+      }
       first_sibling = false;
       if (!raw[k].optional && step.previous < 0) step.previous = static_cast<int8_t>(k);
     }
+    // An anchor is kept by the cursor against an optional step before it,
+    // and against an unnamed wildcard (`_ . (x)`, where anonymous nodes
+    // count too); it keeps such patterns, and anchored optional steps.
+    if (step.immediate && (step.optional || after_optional || after_anonymous_wildcard))
+      return std::nullopt;
     if (!step.optional) continue;
     // Two optional steps side by side would each have to be placed against
     // the other; the cursor keeps such patterns.
@@ -599,11 +609,15 @@ class AnchoredRunner {
     size_t from = step.previous < 0 ? 0 : tree_positions_[static_cast<size_t>(step.previous)] + 1;
     for (size_t i = from; i < count; ++i) {
       if (++tree_work_ > kTreeWork) return false;
-      if (!step_matches(step, children[i], tree_nodes_[parent], i)) continue;
-      tree_nodes_[k] = children[i].node;
-      tree_positions_[k] = static_cast<uint32_t>(i);
-      if (step.has_children) load_children(k, children[i].node);
-      if (!extend(tree, pattern, k + 1)) return false;
+      if (step_matches(step, children[i], tree_nodes_[parent], i)) {
+        tree_nodes_[k] = children[i].node;
+        tree_positions_[k] = static_cast<uint32_t>(i);
+        if (step.has_children) load_children(k, children[i].node);
+        if (!extend(tree, pattern, k + 1)) return false;
+      }
+      // After `.`, the first named child is the only one that can match
+      // (anonymous ones are passed over, as the cursor's anchor does).
+      if (step.immediate && children[i].named) break;
     }
     return true;
   }

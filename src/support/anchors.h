@@ -59,9 +59,10 @@ class StartTable {
     bool plain_run = false;
   };
 
-  /// A pattern of more than one node without anchors, alternatives (but for
-  /// a choice of kinds for a childless node) or quantifiers (but for `?` on a
-  /// childless node): its steps in pattern order, each a node kind (or `_`,
+  /// A pattern of more than one node without anchors (but for `.` before a
+  /// child), alternatives (but for a choice of kinds for a childless node)
+  /// or quantifiers (but for `?` on a childless node): its steps in pattern
+  /// order, each a node kind (or `_`,
   /// or a supertype) with an optional field, below its parent step. Its
   /// matches can be found without a cursor by trying each step on the
   /// children of its parent's node.
@@ -81,6 +82,9 @@ class StartTable {
       int8_t next = -1;
       bool has_children = false;
       bool optional = false;  // `(kind)? @capture`: childless, captured
+      // `. (kind)`: no named child between it and the step before it (or
+      // the first child).
+      bool immediate = false;
       std::array<uint16_t, 3> captures{};
       uint8_t capture_count = 0;
     };

@@ -579,6 +579,17 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
        R"((spread_parameter (_unannotated_type) @t "..." (variable_declarator name: (identifier) @n)))",
        "class T { void f(final int... a) {} void g(List<String>... b) {} "
        "void h(String @A ... c) {} void i(int[]... d) {} }"},
+      {"an anchor takes the first named child only, passing over anonymous ones",
+       "(local_variable_declaration . type: (_) @t declarator: (variable_declarator name: (identifier) @n)) "
+       R"((class_declaration "class" . name: (identifier) @c))",
+       "class T { void m() { int a; final int b; @A int c; var d = 1; } }"},
+      {"anchors between siblings pair a node with the next named one; a comment counts",
+       "(block (local_variable_declaration type: (_) . (variable_declarator name: (identifier) @a) "
+       "  . (variable_declarator name: (identifier) @b)))",
+       "class T { void m() { int a, b, c; int d; int e /* x */, f; int g, // y\n h; } }"},
+      {"an anchor after an optional step is left to the cursor",
+       "(field_declaration (modifiers)? @m . type: (_) @t) (formal_parameter name: (identifier) @n)",
+       "class T { public int a; int b; @A static int c; void f(int d) {} }"},
       {"a supertype among many children gets the cursor's answer",
        "(block (statement) @s)", many_statements},
       {"a node past the search's budget gets the cursor's answer",

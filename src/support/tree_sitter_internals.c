@@ -104,13 +104,12 @@ static bool step_is_plain(const QueryStep *step) {
          step->negated_field_list_id == 0;
 }
 
-// A step of a tree below its root: plain, or a plain wildcard for a
-// supertype (`(_unannotated_type)`).
+// A step of a tree below its root: plain but for a `.` before it, kind or a
+// wildcard for a supertype (`(_unannotated_type)`).
 static bool step_is_tree_child(const QueryStep *step) {
-  if (step->supertype_symbol == 0) return step_is_plain(step);
-  return step->symbol == WILDCARD_SYMBOL && !step->is_dead_end && !step->is_pass_through &&
-         !step->is_missing && !step->is_immediate && !step->is_last_child &&
-         step->negated_field_list_id == 0;
+  if (step->supertype_symbol != 0 && step->symbol != WILDCARD_SYMBOL) return false;
+  return !step->is_dead_end && !step->is_pass_through && !step->is_missing &&
+         !step->is_last_child && step->negated_field_list_id == 0;
 }
 
 // Reads the alternation of childless nodes beginning at step `*index` into
@@ -166,6 +165,7 @@ uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTre
     out->field = step->field;
     out->depth = step->depth;
     out->optional = false;
+    out->immediate = step->is_immediate;
     out->supertype = step->supertype_symbol;
     for (unsigned k = 0; k < MAX_STEP_CAPTURE_COUNT; k++) out->captures[k] = step->capture_ids[k];
     // `(kind)?` on a childless node: its alternative is the step after it.

@@ -90,6 +90,9 @@ typedef struct {
   uint16_t captures[3];
   /// `(kind)?`: a childless step the match may go without.
   bool optional;
+  /// `. (kind)`: the first named node after the step before it (or the
+  /// first named child) must be this step's node.
+  bool immediate;
   /// A supertype the node must be wrapped in (`(_unannotated_type)`), 0 for
   /// none: the wildcard matches its subtypes only.
   TSSymbol supertype;
@@ -97,7 +100,8 @@ typedef struct {
 
 /// The steps of pattern `pattern` in pattern order when it is a plain tree:
 /// one root of a named kind, and below it only nodes given by kind (or `_`,
-/// or a supertype) and field, without anchors, negated fields or `MISSING`,
+/// or a supertype) and field, without negated fields, `MISSING` or anchors
+/// other than `.` before a child,
 /// without quantifiers other than `?` on a childless node, and without
 /// alternatives other than a choice of kinds for a childless node. Returns how many steps were written to `steps`,
 /// or 0 when the pattern is not such a tree or has more than `max` steps.
