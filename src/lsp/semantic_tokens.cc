@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -159,6 +163,10 @@ class TokenBuilder {
     return std::move(tokens_);
   }
 
+  // Where the last token starts (line, character), once finish() has
+  // emitted them all.
+  std::pair<uint32_t, uint32_t> last_start() const { return {previous_line_, previous_start_}; }
+
  private:
   struct Pending {
     TSNode node;
@@ -265,18 +273,80 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::T
   return std::move(builder).finish();
 }
 
+namespace {
+
+struct Capture {
+  uint32_t start_byte;
+  uint32_t pattern;
+  TSNode node;
+};
+
+// The tokens of `captures`, in start order, into `builder`.
+support::Result<> add_all(TokenBuilder& builder, std::span<const Capture> captures) {
+  // The walk that found these nodes has long left them: fetch each node's
+  // subtree a few tokens ahead, or nearly every token waits for memory.
+  constexpr size_t kPrefetchAhead = 8;
+  for (size_t i = 0; i < captures.size(); ++i) {
+    if (i + kPrefetchAhead < captures.size()) __builtin_prefetch(captures[i + kPrefetchAhead].node.id);
+    if (auto r = builder.add(captures[i].node, captures[i].pattern); !r) return r;
+  }
+  return {};
+}
+
+// Captures below which a file's tokens are built on one thread.
+constexpr size_t kCapturesToSplit = 8192;
+
+// The tokens of `captures` (in start order) built in two halves at once, the
+// second on a thread of its own: they meet between two start bytes, so no
+// token merges across them, and the second half's first token, measured
+// from the file's start, is then measured from the first half's last one.
+support::Result<TokenList> build_in_halves(const Document& doc, const LocalsTable& locals,
+                                           PositionEncoding encoding, const TokensQuery& q,
+                                           std::span<const Capture> captures) {
+  size_t half = captures.size() / 2;
+  while (half < captures.size() && captures[half].start_byte == captures[half - 1].start_byte) ++half;
+  TokenBuilder first(doc, locals, encoding, q), second(doc, locals, encoding, q);
+  support::Result<TokenList> second_tokens = TokenList{};
+  auto build_second = [&] {
+    auto r = add_all(second, captures.subspan(half));
+    second_tokens = r ? std::move(second).finish() : support::fail(std::move(r.error()));
+  };
+  {
+    std::optional<std::jthread> helper;
+    try {
+      helper.emplace(build_second);
+    } catch (const std::system_error&) {
+      // No thread to be had: this one builds both halves.
+    }
+    auto r = add_all(first, captures.first(half));
+    if (!helper) build_second();
+    if (!r) return support::fail(std::move(r.error()));
+  }
+  auto tokens = std::move(first).finish();
+  if (!tokens) return tokens;
+  auto [line, start] = first.last_start();
+  if (!second_tokens) return second_tokens;
+  if (!second_tokens->empty() && !tokens->empty()) {
+    // Measured from line 0, character 0, the deltas are the position itself.
+    SemanticToken& joint = second_tokens->front();
+    uint32_t joint_line = joint.delta_line, joint_start = joint.delta_start;
+    if (joint_line < line || (joint_line == line && joint_start < start))
+      return support::fail("valid delta");
+    joint.delta_line = joint_line - line;
+    joint.delta_start = joint.delta_line == 0 ? joint_start - start : joint_start;
+  }
+  tokens->insert(tokens->end(), second_tokens->begin(), second_tokens->end());
+  return tokens;
+}
+
+}  // namespace
+
 support::Result<TokenList> semantic_tokens(const Document& doc, const support::MatchList& matches,
                                            const LocalsTable& locals, PositionEncoding encoding,
                                            const support::CancelFlag& cancel) {
   const TokensQuery& q = tokens_query();
-  TokenBuilder builder(doc, locals, encoding, q);
   // The captures are put in start order (the builder orders those of one
   // byte itself).
-  struct Capture {
-    uint32_t start_byte;
-    uint32_t pattern;
-    TSNode node;
-  };
   std::vector<Capture> captures;
   captures.reserve(matches.size());
   for (size_t i = 0; i < matches.size(); ++i) {
@@ -289,14 +359,13 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::M
   // its own node: the list is usually in order already.
   if (!std::is_sorted(captures.begin(), captures.end(), by_start))
     std::stable_sort(captures.begin(), captures.end(), by_start);
-  // The walk that found these nodes has long left them: fetch each node's
-  // subtree a few tokens ahead, or nearly every token waits for memory.
-  constexpr size_t kPrefetchAhead = 8;
-  for (size_t i = 0; i < captures.size(); ++i) {
-    if (i + kPrefetchAhead < captures.size()) __builtin_prefetch(captures[i + kPrefetchAhead].node.id);
-    if (auto r = builder.add(captures[i].node, captures[i].pattern); !r)
-      return support::fail(std::move(r.error()));
+  if (walk_parts(doc) > 1 && captures.size() >= kCapturesToSplit) {
+    auto tokens = build_in_halves(doc, locals, encoding, q, captures);
+    if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
+    return tokens;
   }
+  TokenBuilder builder(doc, locals, encoding, q);
+  if (auto r = add_all(builder, captures); !r) return support::fail(std::move(r.error()));
   if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
   return std::move(builder).finish();
 }

@@ -139,6 +139,33 @@ TEST(SemanticTokens, PositionsInEachEncoding) {
   }
 }
 
+// A large file's tokens are built in two halves at once; joined, they are the
+// tokens one builder gives (the range request's, over the whole file). On
+// one long line the joint token's start is measured from the token before
+// it on the same line; with a method per line, from the line's start.
+TEST(SemanticTokens, TokensBuiltInHalvesJoinLikeOneBuild) {
+  for (const char* line_end : {" ", "\n"}) {
+    std::string text = "class A {";
+    for (int i = 0; i < 2000; ++i) {
+      std::string n = std::to_string(i);
+      text += "  int f" + n + "(int a, String s) { int b = a + f" + n + "(b, s); s.x = \"ö\"; ";
+      text += i % 3 == 0 ? "/* a comment */ " : "";
+      text += "return b; }" + std::string(line_end);
+    }
+    text += "}\n";
+    DocumentRef doc = test_document(text);
+    ASSERT_GE(doc->text.size(), 2 * kBytesPerWalkPart);
+    for (PositionEncoding encoding : {PositionEncoding::Utf8, PositionEncoding::Utf16}) {
+      auto whole = tokens_of(*doc, encoding);
+      auto one_build =
+          tokens_of(*doc, encoding, support::ByteRange{0, static_cast<uint32_t>(text.size())});
+      ASSERT_TRUE(whole && one_build);
+      ASSERT_GT(whole->size(), 20000u);
+      EXPECT_TRUE(*whole == *one_build);
+    }
+  }
+}
+
 TEST(SemanticTokens, MultiLineNodesAreNotTokens) {
   // The qualified annotation name spans two lines; it gets no token of its
   // own instead of a negative length that would fail the request.
