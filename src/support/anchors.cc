@@ -33,16 +33,25 @@ constexpr size_t kTreeMatchLimit = 256;
 
 // Pattern `pattern` as a tree of steps, when it is one whose matches complete
 // at a captured node (the last step captures): the order rule below relies
-// on that. An uncaptured optional step is left out: with it or without it a
-// match has the same captures, which the cursor delivers once.
+// on that. An uncaptured optional step is left out (unless an anchored step
+// follows it): with it or without it a match has the same captures, which
+// the cursor delivers once.
 std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32_t pattern) {
   constexpr uint32_t kMaxSteps = 16;
   std::array<VorelTreeStep, kMaxSteps> all{};
   uint32_t all_count = vorel_query_tree(query, pattern, all.data(), kMaxSteps);
   std::array<VorelTreeStep, kMaxSteps> raw{};
   uint32_t count = 0;
-  for (uint32_t i = 0; i < all_count; ++i)
-    if (!all[i].optional || all[i].captures[0] != VOREL_NO_CAPTURE) raw[count++] = all[i];
+  for (uint32_t i = 0; i < all_count; ++i) {
+    bool anchored_after = false;  // the sibling step after it has `.` before it
+    for (uint32_t k = i + 1; k < all_count && all[k].depth >= all[i].depth; ++k)
+      if (all[k].depth == all[i].depth) {
+        anchored_after = all[k].immediate;
+        break;
+      }
+    if (!all[i].optional || all[i].captures[0] != VOREL_NO_CAPTURE || anchored_after)
+      raw[count++] = all[i];
+  }
   if (count < 2 || raw[count - 1].captures[0] == VOREL_NO_CAPTURE) return std::nullopt;
   StartTable::TreePattern tree;
   tree.steps.resize(count);
@@ -56,13 +65,12 @@ std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32
     step.supertype = raw[i].supertype;
     step.optional = raw[i].optional;
     step.immediate = raw[i].immediate;
+    std::copy_n(raw[i].negated_fields, VOREL_MAX_NEGATED_FIELDS, step.negated_fields.begin());
     for (uint16_t id : raw[i].captures) {
       if (id == VOREL_NO_CAPTURE) break;
       step.captures[step.capture_count++] = id;
     }
-    bool after_optional = false;  // the sibling step right before it is optional
-    bool after_anonymous_wildcard = false;
-    bool first_sibling = true;
+    int before = -1;  // the sibling step right before it
     for (uint32_t k = i; k-- > 0;) {
       if (raw[k].depth + 1 == raw[i].depth) {
         step.parent = static_cast<int8_t>(k);
@@ -70,28 +78,38 @@ std::optional<StartTable::TreePattern> tree_pattern(const TSQuery* query, uint32
         break;
       }
       if (raw[k].depth != raw[i].depth) continue;
-      if (first_sibling) {
-        after_optional = raw[k].optional;
-        after_anonymous_wildcard = raw[k].symbol == 0 && !raw[k].named_only;
-      }
-      first_sibling = false;
+      if (before < 0) before = static_cast<int>(k);
       if (!raw[k].optional && step.previous < 0) step.previous = static_cast<int8_t>(k);
     }
-    // An anchor is kept by the cursor against an optional step before it,
-    // and against an unnamed wildcard (`_ . (x)`, where anonymous nodes
-    // count too); it keeps such patterns, and anchored optional steps.
-    if (step.immediate && (step.optional || after_optional || after_anonymous_wildcard))
-      return std::nullopt;
+    if (step.immediate) {
+      // The cursor keeps an anchored optional step, and an anchor after an
+      // unnamed wildcard (`_ . (x)`, where anonymous nodes count too).
+      if (step.optional ||
+          (before >= 0 && raw[before].symbol == 0 && !raw[before].named_only))
+        return std::nullopt;
+      // After an optional step of a named kind (`(a)? . (b)`) the step's
+      // search places that one too: the named child right before it, or
+      // none when there is no named child since the step before.
+      if (before >= 0 && raw[before].optional) {
+        if (raw[before].immediate || raw[before].symbol == 0 ||
+            ts_language_symbol_type(java_language(), raw[before].symbol) != TSSymbolTypeRegular)
+          return std::nullopt;
+        step.anchored_optional = static_cast<int8_t>(before);
+      }
+    }
     if (!step.optional) continue;
     // Two optional steps side by side would each have to be placed against
     // the other; the cursor keeps such patterns.
-    if (after_optional) return std::nullopt;
+    if (before >= 0 && raw[before].optional) return std::nullopt;
     for (uint32_t k = i + 1; k < count && raw[k].depth >= raw[i].depth; ++k) {
       if (raw[k].depth != raw[i].depth) continue;
       if (raw[k].optional) return std::nullopt;
       step.next = static_cast<int8_t>(k);
       break;
     }
+    // An optional step with an anchored one after it is placed by that
+    // one's search (see above).
+    if (step.next >= 0 && raw[step.next].immediate) continue;
     tree.optionals.push_back(static_cast<uint8_t>(i));
   }
   // Steps come in pre-order: a step's subtree is it and the deeper steps
@@ -607,6 +625,7 @@ class AnchoredRunner {
     const std::vector<Child>& children = tree_children_[parent];
     size_t count = tree_child_counts_[parent];
     size_t from = step.previous < 0 ? 0 : tree_positions_[static_cast<size_t>(step.previous)] + 1;
+    if (step.anchored_optional >= 0) return extend_after_optional(tree, pattern, k, from);
     for (size_t i = from; i < count; ++i) {
       if (++tree_work_ > kTreeWork) return false;
       if (step_matches(step, children[i], tree_nodes_[parent], i)) {
@@ -618,6 +637,42 @@ class AnchoredRunner {
       // After `.`, the first named child is the only one that can match
       // (anonymous ones are passed over, as the cursor's anchor does).
       if (step.immediate && children[i].named) break;
+    }
+    return true;
+  }
+
+  // Step `k`, anchored right after an optional step (`(a)? . (b)`), from
+  // child `from` on. Matching the optional one, the cursor then wants `b` as
+  // the next named child; going without it, as the first named child since
+  // the step before. A named `a` cannot be both, so each place for `b` gives
+  // one way: with the named child right before it as `a` when that matches,
+  // without `a` when there is no named child since `from`.
+  bool extend_after_optional(const StartTable::TreePattern& tree, uint16_t pattern, size_t k,
+                             size_t from) {
+    const StartTable::TreePattern::Step& step = tree.steps[k];
+    const auto optional = static_cast<size_t>(step.anchored_optional);
+    const auto parent = static_cast<size_t>(step.parent);
+    const std::vector<Child>& children = tree_children_[parent];
+    size_t count = tree_child_counts_[parent];
+    std::optional<size_t> last_named;  // since `from`
+    for (size_t i = from; i < count; ++i) {
+      if (++tree_work_ > kTreeWork) return false;
+      if (step_matches(step, children[i], tree_nodes_[parent], i)) {
+        bool placed = !last_named.has_value();
+        tree_nodes_[optional] = TSNode{};
+        if (last_named &&
+            step_matches(tree.steps[optional], children[*last_named], tree_nodes_[parent], *last_named)) {
+          tree_nodes_[optional] = children[*last_named].node;
+          placed = true;
+        }
+        if (placed) {
+          tree_nodes_[k] = children[i].node;
+          tree_positions_[k] = static_cast<uint32_t>(i);
+          if (step.has_children) load_children(k, children[i].node);
+          if (!extend(tree, pattern, k + 1)) return false;
+        }
+      }
+      if (children[i].named) last_named = i;
     }
     return true;
   }
@@ -654,16 +709,24 @@ class AnchoredRunner {
   bool step_matches(const StartTable::TreePattern::Step& step, const Child& child, TSNode parent,
                     size_t index) {
     if (step.field != 0 && child.field != step.field) return false;
-    if (step.symbol != 0)
-      return std::find(step.kinds.begin(), step.kinds.begin() + step.kind_count, child.symbol) !=
-             step.kinds.begin() + step.kind_count;
-    // The cursor's wildcards never match an ERROR node.
-    if (child.symbol == kErrorSymbol || (step.named_only && !child.named)) return false;
-    if (step.supertype == 0) return true;
-    // Finding the hidden nodes around a child lists the children before it
-    // again: the search's budget pays for that.
-    tree_work_ += static_cast<uint32_t>(index);
-    return vorel_child_has_supertype(parent, static_cast<uint32_t>(index), step.supertype);
+    if (step.symbol != 0) {
+      if (std::find(step.kinds.begin(), step.kinds.begin() + step.kind_count, child.symbol) ==
+          step.kinds.begin() + step.kind_count)
+        return false;
+    } else {
+      // The cursor's wildcards never match an ERROR node.
+      if (child.symbol == kErrorSymbol || (step.named_only && !child.named)) return false;
+      // Finding the hidden nodes around a child lists the children before
+      // it again: the search's budget pays for that.
+      if (step.supertype != 0) {
+        tree_work_ += static_cast<uint32_t>(index);
+        if (!vorel_child_has_supertype(parent, static_cast<uint32_t>(index), step.supertype))
+          return false;
+      }
+    }
+    for (TSFieldId field : step.negated_fields)
+      if (field != 0 && !ts_node_is_null(ts_node_child_by_field_id(child.node, field))) return false;
+    return true;
   }
 
   void load_children(size_t step, TSNode node) {

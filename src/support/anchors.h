@@ -85,6 +85,10 @@ class StartTable {
       // `. (kind)`: no named child between it and the step before it (or
       // the first child).
       bool immediate = false;
+      // For an anchored step right after an optional one (`(a)? . (b)`):
+      // that optional step, which its search places (-1: none).
+      int8_t anchored_optional = -1;
+      std::array<TSFieldId, VOREL_MAX_NEGATED_FIELDS> negated_fields{};  // `!field`, 0 past the last
       std::array<uint16_t, 3> captures{};
       uint8_t capture_count = 0;
     };

@@ -587,9 +587,15 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
        "(block (local_variable_declaration type: (_) . (variable_declarator name: (identifier) @a) "
        "  . (variable_declarator name: (identifier) @b)))",
        "class T { void m() { int a, b, c; int d; int e /* x */, f; int g, // y\n h; } }"},
-      {"an anchor after an optional step is left to the cursor",
-       "(field_declaration (modifiers)? @m . type: (_) @t) (formal_parameter name: (identifier) @n)",
-       "class T { public int a; int b; @A static int c; void f(int d) {} }"},
+      {"an anchor after an optional step takes the named child right before it, or none",
+       "(field_declaration (modifiers)? @m . type: (_) @t) "
+       "(local_variable_declaration (modifiers)? . type: (_) @u)",
+       "class T { public int a; int b; @A static int c; static /* x */ int e; "
+       "void f() { final int g; int h; final /* y */ int i; } }"},
+      {"a negated field rules out nodes with a child in it",
+       "(field_declaration declarator: (variable_declarator name: (identifier) @n !dimensions)) "
+       "(formal_parameters (formal_parameter name: (identifier) @p !dimensions))",
+       "class T { int a[], b; void f(int c[], int d) {} }"},
       {"a supertype among many children gets the cursor's answer",
        "(block (statement) @s)", many_statements},
       {"a node past the search's budget gets the cursor's answer",

@@ -109,7 +109,20 @@ static bool step_is_plain(const QueryStep *step) {
 static bool step_is_tree_child(const QueryStep *step) {
   if (step->supertype_symbol != 0 && step->symbol != WILDCARD_SYMBOL) return false;
   return !step->is_dead_end && !step->is_pass_through && !step->is_missing &&
-         !step->is_last_child && step->negated_field_list_id == 0;
+         !step->is_last_child;
+}
+
+// The negated fields of `step` into `out` (0 past the last); false when
+// there are more than it holds.
+static bool read_negated_fields(const TSQuery *query, const QueryStep *step, TSFieldId *out) {
+  for (unsigned k = 0; k < VOREL_MAX_NEGATED_FIELDS; k++) out[k] = 0;
+  if (step->negated_field_list_id == 0) return true;
+  for (unsigned k = 0;; k++) {
+    TSFieldId field = *array_get(&query->negated_fields, step->negated_field_list_id + k);
+    if (field == 0) return true;
+    if (k == VOREL_MAX_NEGATED_FIELDS) return false;
+    out[k] = field;
+  }
 }
 
 // Reads the alternation of childless nodes beginning at step `*index` into
@@ -166,6 +179,7 @@ uint32_t vorel_query_tree(const TSQuery *query, uint32_t pattern_index, VorelTre
     out->depth = step->depth;
     out->optional = false;
     out->immediate = step->is_immediate;
+    if (!read_negated_fields(query, step, out->negated_fields)) return 0;
     out->supertype = step->supertype_symbol;
     for (unsigned k = 0; k < MAX_STEP_CAPTURE_COUNT; k++) out->captures[k] = step->capture_ids[k];
     // `(kind)?` on a childless node: its alternative is the step after it.

@@ -71,6 +71,7 @@ bool vorel_query_sibling_run(const TSQuery *query, uint32_t pattern, TSSymbol *s
                              uint16_t *capture);
 
 #define VOREL_MAX_STEP_KINDS 8
+#define VOREL_MAX_NEGATED_FIELDS 2
 
 /// One step of a pattern that is a plain tree of nodes.
 typedef struct {
@@ -93,6 +94,8 @@ typedef struct {
   /// `. (kind)`: the first named node after the step before it (or the
   /// first named child) must be this step's node.
   bool immediate;
+  /// `!field`: fields the node must have no child in (0 past the last).
+  TSFieldId negated_fields[VOREL_MAX_NEGATED_FIELDS];
   /// A supertype the node must be wrapped in (`(_unannotated_type)`), 0 for
   /// none: the wildcard matches its subtypes only.
   TSSymbol supertype;
@@ -100,8 +103,8 @@ typedef struct {
 
 /// The steps of pattern `pattern` in pattern order when it is a plain tree:
 /// one root of a named kind, and below it only nodes given by kind (or `_`,
-/// or a supertype) and field, without negated fields, `MISSING` or anchors
-/// other than `.` before a child,
+/// or a supertype) and field, with at most two negated fields, without
+/// `MISSING` or anchors other than `.` before a child,
 /// without quantifiers other than `?` on a childless node, and without
 /// alternatives other than a choice of kinds for a childless node. Returns how many steps were written to `steps`,
 /// or 0 when the pattern is not such a tree or has more than `max` steps.
