@@ -5,10 +5,10 @@
 // query, and the cursor's own walk over them was most of its cost.
 //
 // At an anchor, patterns of one node are tested directly, and patterns that
-// are plain trees (kinds, supertypes and fields, optional childless nodes,
-// no other alternatives, quantifiers or anchors) are matched by trying their
-// steps on the anchor's children; the cursor runs only where a pattern needs
-// more than that.
+// are plain trees (kinds, supertypes, fields and negated fields, optional
+// childless nodes, `.` before a child, no other alternatives, quantifiers or
+// anchors) are matched by trying their steps on the anchor's children; the
+// cursor runs only where a pattern needs more than that.
 //
 // The table of anchors comes from the compiled query (the first step of each
 // pattern), not from knowledge of the patterns written here. The matches of
@@ -61,8 +61,8 @@ class StartTable {
 
   /// A pattern of more than one node without anchors (but for `.` before a
   /// child), alternatives (but for a choice of kinds for a childless node)
-  /// or quantifiers (but for `?` on a childless node): its steps in pattern
-  /// order, each a node kind (or `_`,
+  /// or quantifiers (but for `?` on a childless node), its steps possibly
+  /// negating fields: its steps in pattern order, each a node kind (or `_`,
   /// or a supertype) with an optional field, below its parent step. Its
   /// matches can be found without a cursor by trying each step on the
   /// children of its parent's node.
