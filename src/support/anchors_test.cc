@@ -62,6 +62,16 @@ MatchList whole_tree_matches(TSNode root, std::string_view source, const RunOpti
   return whole_tree_matches(get_query(id), root, source, options);
 }
 
+// Calls `visit` with every beginning of a pattern at a node kind (ERROR's
+// included), kind by kind.
+template <class Visit>
+void for_each_start(const StartTable& table, Visit visit) {
+  for (uint32_t slot = 0; slot < table.slot_count(); ++slot) {
+    TSSymbol s = slot + 1 == table.slot_count() ? static_cast<TSSymbol>(-1) : static_cast<TSSymbol>(slot);
+    for (const StartTable::Start& start : table.at(s)) visit(start);
+  }
+}
+
 std::string describe(const Match& m, std::string_view source, QueryId id) {
   std::string out = id == QueryId::Diagnostics ? rule_at(m.pattern).name
                                                : "pattern " + std::to_string(m.pattern);
@@ -610,8 +620,7 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
     Query query("test", c.query);
     StartTable table(query);
     bool tree_pattern = false;
-    for (uint32_t slot = 0; slot + 1 < table.slot_count(); ++slot)
-      for (const auto& start : table.at(static_cast<TSSymbol>(slot))) tree_pattern |= start.tree >= 0;
+    for_each_start(table, [&](const StartTable::Start& start) { tree_pattern |= start.tree >= 0; });
     EXPECT_TRUE(tree_pattern);
     auto tree = parser.parse(c.text);
     ASSERT_TRUE(tree);
@@ -623,8 +632,6 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
   }
 }
 
-// The start table reads tree-sitter's internal query layout, which only the
-// pinned runtime release is known to have.
 // Runs of siblings of one kind are found without the cursor; a query with
 // any other run leaves them all to it. Both ways match the cursor.
 TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
@@ -648,9 +655,9 @@ TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
     Query query("test", c.query);
     StartTable table(query);
     bool all_plain = true;
-    for (uint32_t slot = 0; slot + 1 < table.slot_count(); ++slot)
-      for (const auto& start : table.at(static_cast<TSSymbol>(slot)))
-        if (start.sibling_run) all_plain &= start.plain_run;
+    for_each_start(table, [&](const StartTable::Start& start) {
+      if (start.sibling_run) all_plain &= start.plain_run;
+    });
     EXPECT_EQ(all_plain, c.plain);
     auto tree = parser.parse(c.text);
     ASSERT_TRUE(tree);
@@ -664,6 +671,8 @@ TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
   }
 }
 
+// The start table reads tree-sitter's internal query layout, which only the
+// pinned runtime release is known to have.
 TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
   std::string lock =
       expect(read_file(fs::path(test::source_dir()) / "package-lock.json"), "test file");
@@ -717,23 +726,20 @@ TEST(AnchoredRunsTest, StartTableFollowsTheQuery) {
 
   // Every pattern begins somewhere, and one-node patterns are told apart.
   std::vector<int> seen(query.pattern_count(), 0);
-  for (uint32_t slot = 0; slot < table.slot_count(); ++slot) {
-    TSSymbol s = slot + 1 == table.slot_count() ? static_cast<TSSymbol>(-1) : static_cast<TSSymbol>(slot);
-    for (const auto& start : table.at(s)) {
-      ++seen[start.pattern];
-      const std::string& name = rule_at(start.pattern).name;
-      bool one_node = name == "syntax-error" || name == "literal-special-space" ||
-                      name == "dollar-identifier" || name == "unicode-identifier" ||
-                      name == "lowercase-long-literal" || name == "wrapped-import" ||
-                      start.symbol == symbol("escape_sequence");
-      EXPECT_EQ(start.single_node, one_node) << name;
-      // The one node of each of these patterns is captured as `error`.
-      if (one_node) {
-        EXPECT_EQ(start.capture_count, 1u) << name;
-        EXPECT_EQ(start.captures[0], 0u) << name;
-      }
+  for_each_start(table, [&](const StartTable::Start& start) {
+    ++seen[start.pattern];
+    const std::string& name = rule_at(start.pattern).name;
+    bool one_node = name == "syntax-error" || name == "literal-special-space" ||
+                    name == "dollar-identifier" || name == "unicode-identifier" ||
+                    name == "lowercase-long-literal" || name == "wrapped-import" ||
+                    start.symbol == symbol("escape_sequence");
+    EXPECT_EQ(start.single_node, one_node) << name;
+    // The one node of each of these patterns is captured as `error`.
+    if (one_node) {
+      EXPECT_EQ(start.capture_count, 1u) << name;
+      EXPECT_EQ(start.captures[0], 0u) << name;
     }
-  }
+  });
   for (const auto& start : table.any_kind()) ++seen[start.pattern];
   for (uint32_t p = 0; p < query.pattern_count(); ++p) EXPECT_GE(seen[p], 1) << rule_at(p).name;
 }
