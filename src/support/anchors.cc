@@ -628,17 +628,24 @@ class AnchoredRunner {
     if (step.anchored_optional >= 0) return extend_after_optional(tree, pattern, k, from);
     for (size_t i = from; i < count; ++i) {
       if (++tree_work_ > kTreeWork) return false;
-      if (step_matches(step, children[i], tree_nodes_[parent], i)) {
-        tree_nodes_[k] = children[i].node;
-        tree_positions_[k] = static_cast<uint32_t>(i);
-        if (step.has_children) load_children(k, children[i].node);
-        if (!extend(tree, pattern, k + 1)) return false;
-      }
+      if (step_matches(step, children[i], tree_nodes_[parent], i) && !take(tree, pattern, k, i))
+        return false;
       // After `.`, the first named child is the only one that can match
       // (anonymous ones are passed over, as the cursor's anchor does).
       if (step.immediate && children[i].named) break;
     }
     return true;
+  }
+
+  // Child `i` of step `k`'s parent as step `k`'s node, then the steps after
+  // it; false past the budget.
+  bool take(const StartTable::TreePattern& tree, uint16_t pattern, size_t k, size_t i) {
+    const StartTable::TreePattern::Step& step = tree.steps[k];
+    const Child& child = tree_children_[static_cast<size_t>(step.parent)][i];
+    tree_nodes_[k] = child.node;
+    tree_positions_[k] = static_cast<uint32_t>(i);
+    if (step.has_children) load_children(k, child.node);
+    return extend(tree, pattern, k + 1);
   }
 
   // Step `k`, anchored right after an optional step (`(a)? . (b)`), from
@@ -665,12 +672,7 @@ class AnchoredRunner {
           tree_nodes_[optional] = children[*last_named].node;
           placed = true;
         }
-        if (placed) {
-          tree_nodes_[k] = children[i].node;
-          tree_positions_[k] = static_cast<uint32_t>(i);
-          if (step.has_children) load_children(k, children[i].node);
-          if (!extend(tree, pattern, k + 1)) return false;
-        }
+        if (placed && !take(tree, pattern, k, i)) return false;
       }
       if (children[i].named) last_named = i;
     }
