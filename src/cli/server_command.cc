@@ -51,9 +51,19 @@ support::Result<int> accept_one(uint16_t port) {
 // mapped or trimmed pages every time: page faults cost a fifth of a
 // semantic-tokens request on a 10,000-line file. Freed memory now stays for
 // reuse; peak use does not change.
+//
+// One heap for every thread: a request's buffers are made on a worker and
+// on the threads it splits its walk with, each of which otherwise draws
+// from its own arena, so that a buffer freed by one request was seldom the
+// one the next request got, and its pages were cold or not yet mapped.
+// With one arena, semantic tokens on a 10,000-line file took a fifth less
+// time over the wire; the small allocations of the parse are served from
+// each thread's cache without the arena's lock. Set before any thread
+// starts.
 void keep_freed_memory() {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <blake3.h>
 
+#include <algorithm>
+
 namespace vorel::lsp {
 
 namespace {
@@ -80,8 +82,20 @@ support::Result<std::optional<TokenEdit>> token_delta(std::span<const SemanticTo
 
 std::string SemanticTokenCache::remember(TokenList tokens) {
   std::string id = token_result_id(tokens);
+  // Made before the lock and, when an equal array is already kept, freed
+  // after it.
   auto shared = std::make_shared<const TokenList>(std::move(tokens));
   std::lock_guard lock(entries_mutex_);
+  // An array is kept once, however often it is sent (every request on an
+  // unchanged file sends the same one): its entry becomes the newest.
+  auto same = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.result_id == id; });
+  if (same != entries_.end()) {
+    Entry kept = std::move(*same);
+    entries_.erase(same);
+    entries_.push_front(std::move(kept));
+    return id;
+  }
   if (entries_.size() >= kCapacity) entries_.pop_back();
   entries_.push_front(Entry{id, std::move(shared)});
   return id;

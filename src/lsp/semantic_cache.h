@@ -66,8 +66,8 @@ class SemanticTokenCache {
   static constexpr std::size_t kCapacity = 16;
 
   /// Stores `tokens` as the newest entry (evicting the oldest when full) and
-  /// returns their result id. An entry with the same id may already exist;
-  /// the newer copy is found first.
+  /// returns their result id. When an entry with the same id exists, that
+  /// entry becomes the newest instead and `tokens` are dropped.
   std::string remember(TokenList tokens);
   /// The array stored under `result_id`, newest entry first; none when it was
   /// never stored or has been evicted.

@@ -119,6 +119,22 @@ TEST(SemanticTokenCache, EvictsTheOldestAfterSixteen) {
   EXPECT_NE(cache.recall(second), nullptr);
 }
 
+TEST(SemanticTokenCache, AnArraySentAgainIsKeptOnceAsTheNewest) {
+  SemanticTokenCache cache;
+  std::string first = cache.remember(numbered(1));
+  std::string second = cache.remember(numbered(2));
+  // The first array sent again and again (an unchanged file): one entry, not
+  // sixteen, so the second stays.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(cache.remember(numbered(1)), first);
+  EXPECT_NE(cache.recall(second), nullptr);
+  // Sending it again made it the newest: fifteen new arrays evict the
+  // second, not it.
+  for (std::size_t n = 3; n < 3 + SemanticTokenCache::kCapacity - 1; ++n) cache.remember(numbered(n));
+  EXPECT_EQ(cache.recall(second), nullptr);
+  ASSERT_NE(cache.recall(first), nullptr);
+  EXPECT_EQ(*cache.recall(first), numbered(1));
+}
+
 TEST(SemanticTokenCache, ConcurrentJobsShareIt) {
   SemanticTokenCache cache;
   std::vector<std::thread> jobs;
