@@ -15,6 +15,7 @@
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -88,6 +89,22 @@ std::string describe(const MatchList& list, std::string_view source,
   std::string out;
   for (size_t i = 0; i < list.size(); ++i) out += describe(list.match(i), source, id) + "\n";
   return out;
+}
+
+// Anchored runs of a custom query over `text`, walked in each of `parts`
+// parts, give the cursor's matches, of which there are some.
+void expect_like_cursor(const Query& query, const StartTable& table, const std::string& text,
+                        std::initializer_list<uint32_t> parts) {
+  Parser parser;
+  auto tree = parser.parse(text);
+  ASSERT_TRUE(tree);
+  std::vector<uint8_t> all(query.pattern_count(), 1);
+  MatchList want = whole_tree_matches(query, tree->root(), text);
+  EXPECT_GT(want.size(), 0u);
+  for (uint32_t n : parts) {
+    MatchList got = run_anchored(query, table, *tree, text, all, {.parts = n});
+    EXPECT_EQ(describe(got, text, QueryId::Locals), describe(want, text, QueryId::Locals));
+  }
 }
 
 bool same_matches(const MatchList& a, const MatchList& b) {
@@ -614,7 +631,6 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
       {"more ways of matching than the cursor keeps get the cursor's answer",
        "(block (expression_statement) @e (local_variable_declaration) @d)", many_calls},
   };
-  Parser parser;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Query query("test", c.query);
@@ -622,13 +638,7 @@ TEST(AnchoredRunsTest, TreePatternsMatchLikeTheCursor) {
     bool tree_pattern = false;
     for_each_start(table, [&](const StartTable::Start& start) { tree_pattern |= start.tree >= 0; });
     EXPECT_TRUE(tree_pattern);
-    auto tree = parser.parse(c.text);
-    ASSERT_TRUE(tree);
-    std::vector<uint8_t> all(query.pattern_count(), 1);
-    MatchList want = whole_tree_matches(query, tree->root(), c.text);
-    MatchList got = run_anchored(query, table, *tree, c.text, all, {});
-    EXPECT_GT(want.size(), 0u);
-    EXPECT_EQ(describe(got, c.text, QueryId::Locals), describe(want, c.text, QueryId::Locals));
+    expect_like_cursor(query, table, c.text, {1});
   }
 }
 
@@ -649,7 +659,6 @@ TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
       {R"(((line_comment)+ @c (#match? @c "^///")) ((import_declaration)+ @i))", true, comments},
       {"((line_comment)+ @c . (field_declaration) @f) ((import_declaration)+ @i)", false, comments},
   };
-  Parser parser;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.query);
     Query query("test", c.query);
@@ -659,15 +668,7 @@ TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
       if (start.sibling_run) all_plain &= start.plain_run;
     });
     EXPECT_EQ(all_plain, c.plain);
-    auto tree = parser.parse(c.text);
-    ASSERT_TRUE(tree);
-    std::vector<uint8_t> all(query.pattern_count(), 1);
-    MatchList want = whole_tree_matches(query, tree->root(), c.text);
-    EXPECT_GT(want.size(), 0u);
-    for (uint32_t parts : {1u, 2u}) {
-      MatchList got = run_anchored(query, table, *tree, c.text, all, {.parts = parts});
-      EXPECT_EQ(describe(got, c.text, QueryId::Locals), describe(want, c.text, QueryId::Locals));
-    }
+    expect_like_cursor(query, table, c.text, {1, 2});
   }
 }
 
