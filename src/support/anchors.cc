@@ -1,6 +1,11 @@
 #include "support/anchors.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <mutex>
 #include <exception>
@@ -9,6 +14,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "support/anchor_guards.h"
 #include "support/tree_sitter_internals.h"
 
 namespace vorel::support {
@@ -252,6 +258,7 @@ class AnchoredRunner {
     VOREL_ASSERT(live.size() == starts.pattern_count(), "one live flag per pattern");
     VOREL_ASSERT(!options.range, "anchored runs cover the whole tree");
     classify();
+    if (options.skip != nullptr && can_skip()) skip_ = options.skip;
     // Dense queries (semantic tokens) find a match every few bytes of source;
     // growing the lists by doubling copied them over and over. Capacity that
     // a sparse query never touches costs address space, not memory.
@@ -288,8 +295,20 @@ class AnchoredRunner {
     begin();
     VorelWalkFilter filter{wanted.data(), starts_.slot_count() - 1, missing_node_ != kNone,
                            &watch_all_, kCancelCheckInterval};
+    add_skip(filter);
     vorel_walk_between(tree_, from_, to_, &filter, &AnchoredRunner::on_node, this);
   }
+
+  // Lets the walk step over the subtrees the caller's SubtreeSkip names, if
+  // this run honours it.
+  void add_skip(VorelWalkFilter& filter) const {
+    if (skip_ == nullptr) return;
+    VOREL_ASSERT(skip_->kinds.size() == starts_.slot_count(), "one skip flag per node kind");
+    filter.skippable = skip_->kinds.data();
+    filter.marks = skip_->marks.data();
+    filter.mark_count = static_cast<uint32_t>(skip_->marks.size());
+  }
+  bool skips() const { return skip_ != nullptr; }
 
   // The anchors before the part whose subtrees reach into it (the
   // ancestors of its first node, outermost first), as the walk before the
@@ -428,6 +447,16 @@ class AnchoredRunner {
   }
 
   bool live(const StartTable::Start& s) const { return live_[s.pattern] != 0; }
+
+  // Whether a walk that steps over subtrees without anchors finds the same
+  // matches: it does unless a pattern needs nodes handed over below its
+  // anchor (a run of siblings starts at a child, a deferred cursor run waits
+  // for one, a wildcard or MISSING pattern begins anywhere). Matches that
+  // complete below their anchor keep the walk entering (`watch_all_`).
+  bool can_skip() const {
+    if (has_runs_ || any_node_ != kNone || missing_node_ != kNone) return false;
+    return std::none_of(deferrable_.begin(), deferrable_.end(), [](uint8_t d) { return d != 0; });
+  }
 
   // What each node kind needs in this text: nothing, a test of its one-node
   // patterns, a search of its children for its plain tree patterns, or a
@@ -1020,6 +1049,7 @@ class AnchoredRunner {
   std::vector<uint8_t> sibling_slots_;     // by slot: begins a live run of siblings
   std::vector<uint8_t> sibling_patterns_;  // by pattern: a run of siblings
   bool has_runs_ = false;                  // the query has live runs of siblings
+  const SubtreeSkip* skip_ = nullptr;      // honoured (see can_skip)
   std::optional<QueryRun> siblings_;       // their cursor
   // Every live run is of one kind of node (find_runs): the live starts, and
   // the buffers of a search.
@@ -1102,10 +1132,73 @@ void walk_part(std::span<AnchoredRunner* const> runners, const Tree& tree, const
   }
   VorelWalkFilter filter{wanted.data(), static_cast<uint32_t>(wanted.size()) - 1, missing,
                          &shared.all, kCancelCheckInterval};
+  // One runner's skip stands for all when every one honours it: they share
+  // the run's options.
+  if (std::all_of(runners.begin(), runners.end(), [](AnchoredRunner* r) { return r->skips(); }))
+    runners[0]->add_skip(filter);
   vorel_walk_between(tree.get(), from, to, &filter, &SharedWalk::on_node, &shared);
 }
 
 }  // namespace
+
+std::vector<uint8_t> kinds_except(std::span<const std::string_view> entered) {
+  const TSLanguage* language = java_language();
+  // One slot per symbol and one for ERROR, as StartTable's.
+  std::vector<uint8_t> kinds(ts_language_symbol_count(language) + 1, 1);
+  kinds.back() = 0;
+  for (std::string_view name : entered) {
+    TSSymbol symbol = ts_language_symbol_for_name(language, name.data(),
+                                                  static_cast<uint32_t>(name.size()), true);
+    VOREL_ASSERT(symbol != 0, "an entered kind should be a node kind of the grammar");
+    kinds[symbol] = 0;
+  }
+  return kinds;
+}
+
+std::vector<uint32_t> word_offsets(std::string_view text, std::span<const std::string_view> words) {
+  std::vector<uint32_t> out;
+  const char* begin = text.data();
+  const size_t size = text.size();
+  // Whether one of the words begins at `at`.
+  auto word_at = [&](size_t at) {
+    for (std::string_view word : words)
+      if (!word.empty() && word.size() <= size - at && std::memcmp(begin + at, word.data(), word.size()) == 0)
+        return true;
+    return false;
+  };
+  size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time, each tested on the first three letters of every
+  // word at once; only the few places that pass are compared whole. A scan
+  // per word (memmem) cost a tenth of a whole outline request on a dense file.
+  constexpr size_t kMaxWords = 8;
+  bool short_word = words.empty() || words.size() > kMaxWords;
+  for (std::string_view word : words) short_word |= word.size() < 3;
+  if (!short_word) {
+    __m128i letters[kMaxWords][3];
+    for (size_t w = 0; w < words.size(); ++w)
+      for (size_t k = 0; k < 3; ++k) letters[w][k] = _mm_set1_epi8(words[w][k]);
+    for (; at + 18 <= size; at += 16) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + 1));
+      const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + 2));
+      __m128i any = _mm_setzero_si128();
+      for (size_t w = 0; w < words.size(); ++w)
+        any = _mm_or_si128(any, _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(first, letters[w][0]),
+                                                             _mm_cmpeq_epi8(second, letters[w][1])),
+                                              _mm_cmpeq_epi8(third, letters[w][2])));
+      for (auto places = static_cast<uint32_t>(_mm_movemask_epi8(any)); places != 0;
+           places &= places - 1) {
+        size_t place = at + static_cast<size_t>(__builtin_ctz(places));
+        if (word_at(place)) out.push_back(static_cast<uint32_t>(place));
+      }
+    }
+  }
+#endif
+  for (; at < size; ++at)
+    if (word_at(at)) out.push_back(static_cast<uint32_t>(at));
+  return out;
+}
 
 std::vector<VorelCut> split_walk(const Tree& tree, uint32_t parts) {
   if (parts <= 1) return {};
@@ -1207,7 +1300,10 @@ MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,
                        const RunOptions& options) {
   const Query& query = get_query(id);
   const std::vector<uint8_t> every_pattern(query.pattern_count(), 1);
-  return run_anchored(query, start_table(id), tree, source, every_pattern, options);
+  std::optional<SubtreeSkip> skip;
+  RunOptions guarded = options;
+  if (options.skip == nullptr && (skip = subtree_skip(id, source))) guarded.skip = &*skip;
+  return run_anchored(query, start_table(id), tree, source, every_pattern, guarded);
 }
 
 }  // namespace vorel::support

@@ -143,6 +143,26 @@ class StartTable {
 /// The start table of an embedded query, built once per process on first use.
 const StartTable& start_table(QueryId id);
 
+/// What the caller of an anchored run knows about where its query cannot
+/// begin a match, so that the walk steps over those subtrees: below a node of
+/// a kind flagged in `kinds` (by StartTable slot), a subtree without errors
+/// whose text holds no offset of `marks` (sorted byte offsets, typically of
+/// the words every match needs). The run honours it only where skipping
+/// cannot change its matches: while no match waits for a later node to
+/// complete and the query has no patterns that need the walk to hand over
+/// nodes below an anchor (runs of siblings, deferred cursor runs, wildcards).
+struct SubtreeSkip {
+  std::span<const uint8_t> kinds;
+  std::vector<uint32_t> marks;
+};
+
+/// A table for SubtreeSkip::kinds: every node kind but those named in
+/// `entered` (which must be node kinds of the grammar) and ERROR.
+std::vector<uint8_t> kinds_except(std::span<const std::string_view> entered);
+
+/// The byte offsets in `text` where one of `words` begins, sorted.
+std::vector<uint32_t> word_offsets(std::string_view text, std::span<const std::string_view> words);
+
 /// Matches collected from anchored runs; they own their captures, so they
 /// outlive the runs. Index them in order with `match(i)`.
 class MatchList {
@@ -191,13 +211,15 @@ MatchList run_anchored(const Query& query, const StartTable& starts, const Tree&
 std::vector<VorelCut> split_walk(const Tree& tree, uint32_t parts);
 
 /// run_anchored for the embedded query `id`, every pattern live: for queries
-/// without text prefilters.
+/// without text prefilters. Unless `options` names a skip, the walk steps
+/// over the subtrees the query's guard rules out (support/anchor_guards.h).
 MatchList run_anchored(QueryId id, const Tree& tree, std::string_view source,
                        const RunOptions& options);
 
 /// run_anchored for each of the embedded queries `ids`, every pattern live,
 /// over one walk of the tree: the same matches in the same order as runs of
-/// their own, for the walk of one.
+/// their own, for the walk of one. Only `options.skip` is honoured, by every
+/// query.
 std::vector<MatchList> run_anchored_together(std::span<const QueryId> ids, const Tree& tree,
                                              std::string_view source, const RunOptions& options);
 

@@ -406,7 +406,8 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
       bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> want;
-    std::vector<uint32_t> starts, descendants;  // by pre-order index
+    std::vector<uint32_t> starts, ends, descendants;  // by pre-order index
+    std::vector<bool> errors;
     TSTreeCursor cursor = ts_tree_cursor_new(tree->root());
     uint32_t depth = 0, order = 0;
     std::vector<const void*> ancestors;  // ids, the root first
@@ -415,6 +416,8 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
       want.push_back({node.id, ancestors.empty() ? nullptr : ancestors.back(), depth, order++,
                       ts_node_symbol(node)});
       starts.push_back(ts_node_start_byte(node));
+      ends.push_back(ts_node_end_byte(node));
+      errors.push_back(ts_node_has_error(node));
       descendants.push_back(ts_node_descendant_count(node));
       if (ts_tree_cursor_goto_first_child(&cursor)) {
         ancestors.push_back(node.id);
@@ -435,9 +438,14 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
     uint32_t symbols = ts_language_symbol_count(java_language());
     // The walk between two cuts (null: the start, the end).
     auto walk = [&](const std::vector<uint8_t>& kinds, bool all, const VorelCut* from = nullptr,
-                    const VorelCut* to = nullptr) {
+                    const VorelCut* to = nullptr, const SubtreeSkip* skip = nullptr) {
       std::vector<Seen> seen;
       VorelWalkFilter filter{kinds.data(), symbols, false, &all, 1u << 30};
+      if (skip != nullptr) {
+        filter.skippable = skip->kinds.data();
+        filter.marks = skip->marks.data();
+        filter.mark_count = static_cast<uint32_t>(skip->marks.size());
+      }
       vorel_walk_between(tree->get(), from, to, &filter,
                          [](void* out, TSNode node, TSNode parent, uint32_t d, uint32_t o) {
                            static_cast<std::vector<Seen>*>(out)->push_back(
@@ -476,6 +484,45 @@ TEST(AnchoredRunsTest, InternalWalkVisitsWhatTheTreeCursorVisits) {
       joined.insert(joined.end(), part.begin(), part.end());
     }
     EXPECT_TRUE(joined == want) << path;
+
+    // Stepping over subtrees: a node with descendants, no error and no mark
+    // (here a `return`) in its text is visited, what is below it is not, and
+    // the nodes after it keep their pre-order indices; a walk that needs
+    // every node steps over nothing. Split at the cuts, the parts enter the
+    // subtrees their cuts lie in: they visit those nodes and the others, in
+    // order, each as the whole walk does.
+    const std::vector<uint8_t> every(symbols + 1, 1);
+    const std::string_view words[] = {"return"};
+    const std::vector<uint8_t> skippable = kinds_except({});
+    SubtreeSkip skip{skippable, word_offsets(text, words)};
+    std::vector<Seen> kept;
+    for (uint32_t o = 0, until = 0; o < total; ++o) {
+      if (o < until) continue;
+      kept.push_back(want[o]);
+      bool marked = std::any_of(skip.marks.begin(), skip.marks.end(),
+                                [&](uint32_t m) { return m >= starts[o] && m < ends[o]; });
+      if (o > 0 && !errors[o] && !marked) until = o + descendants[o];
+    }
+    ASSERT_LT(kept.size(), want.size()) << path;
+    EXPECT_TRUE(walk(every, false, nullptr, nullptr, &skip) == kept) << path;
+    EXPECT_TRUE(walk(every, true, nullptr, nullptr, &skip) == want) << path;
+    std::vector<Seen> joined_kept;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+      std::vector<Seen> part = walk(every, false, k == 0 ? nullptr : &cuts[k - 1],
+                                    k == cuts.size() ? nullptr : &cuts[k], &skip);
+      joined_kept.insert(joined_kept.end(), part.begin(), part.end());
+    }
+    bool in_order = true;
+    for (size_t k = 0; k < joined_kept.size(); ++k) {
+      const Seen& s = joined_kept[k];
+      in_order &= s.order < total && want[s.order] == s &&
+                  (k == 0 || joined_kept[k - 1].order < s.order);
+    }
+    EXPECT_TRUE(in_order) << path;
+    EXPECT_TRUE(std::includes(joined_kept.begin(), joined_kept.end(), kept.begin(), kept.end(),
+                              [](const Seen& a, const Seen& b) { return a.order < b.order; }))
+        << path;
+
     for (const VorelCut& cut : cuts) {
       SCOPED_TRACE(path.string() + " cut at " + std::to_string(cut.order));
       ASSERT_LT(cut.order, total);
@@ -669,6 +716,62 @@ TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
     });
     EXPECT_EQ(all_plain, c.plain);
     expect_like_cursor(query, table, c.text, {1, 2});
+  }
+}
+
+// The outline's run steps over what holds no declaration and still finds
+// every one of them: in bodies whose declarations' keywords lie outside them,
+// behind `new`, in an enum constant's body, at the top of a file, next to
+// syntax errors, in walks split into parts.
+TEST(AnchoredRunsTest, GuardedRunsMatchLikeTheCursor) {
+  const char* const kCases[] = {
+      "enum E {\n  A {\n    void f() { int x = 1; }\n    int g;\n  },\n  B;\n"
+      "  void h() { if (true) { return; } }\n}\n",
+      "class T {\n  void m() {\n    Object o = new Object() {\n      int size() { return 0; }\n"
+      "    };\n    record R(int a) { R { } }\n    interface I { int K = 1; }\n  }\n"
+      "  @interface A { int v() default 1; }\n}\n",
+      "void main() { System.out.println(1); }\nint twice(int x) { return 2 * x; }\n",
+      "class T {\n  void m() { int x = ; }\n  void n() { return; }\n  class U { void o() {} }\n}\n",
+  };
+  Parser parser;
+  for (const char* text : kCases) {
+    SCOPED_TRACE(text);
+    auto tree = parser.parse(text);
+    ASSERT_TRUE(tree);
+    MatchList want = whole_tree_matches(tree->root(), text, {}, QueryId::DocumentSymbols);
+    EXPECT_GT(want.size(), 0u);
+    for (uint32_t parts : {1u, 2u}) {
+      MatchList got = run_anchored(QueryId::DocumentSymbols, *tree, text, {.parts = parts});
+      EXPECT_EQ(describe(got, text, QueryId::DocumentSymbols),
+                describe(want, text, QueryId::DocumentSymbols));
+    }
+  }
+}
+
+// The places of words are every place a word begins, found sixteen bytes at
+// a time and in the tail, overlapping or not; words shorter than the
+// three-letter test are searched for one place at a time.
+TEST(AnchoredRunsTest, WordOffsetsAreEveryPlaceAWordBegins) {
+  const char* const kPieces[] = {"cl", "class", "ne", "new", "enu", "enum", "ewe", " ", "x"};
+  std::string text;
+  uint32_t seed = 7;
+  for (int i = 0; i < 600; ++i) {
+    seed = seed * 1103515245 + 12345;
+    text += kPieces[(seed >> 16) % std::size(kPieces)];
+  }
+  text += "class";  // a word ending the text
+  for (std::vector<std::string_view> words :
+       {std::vector<std::string_view>{"class", "new", "enum", "ewe"}, {"ne"}, {"new", "newe"}}) {
+    std::vector<uint32_t> want;
+    for (size_t at = 0; at < text.size(); ++at)
+      for (std::string_view w : words)
+        if (std::string_view(text).substr(at).starts_with(w)) {
+          want.push_back(static_cast<uint32_t>(at));
+          break;
+        }
+    EXPECT_GT(want.size(), 10u);
+    EXPECT_EQ(word_offsets(text, words), want) << words[0];
+    EXPECT_TRUE(word_offsets("", words).empty());
   }
 }
 

@@ -240,6 +240,9 @@ struct RunOptions {
   /// of about equal size, each on a thread of its own, when the tree can be
   /// split so; the matches are the same.
   uint32_t parts = 1;
+  /// For anchored runs: subtrees no match can begin in, which the walk steps
+  /// over (see SubtreeSkip in support/anchors.h); null: walk every node.
+  const struct SubtreeSkip* skip = nullptr;
 };
 
 /// One execution of a query over a tree. Iterate with next_match() or with

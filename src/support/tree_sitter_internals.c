@@ -499,6 +499,11 @@ void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut
   }
   const void *stop_parent = to ? to->parent : NULL;
   uint32_t stop_index = to ? to->index[to->depth - 1] : 0;
+  // The first mark at or after the node being looked at: nodes come in the
+  // order of their start bytes, so it only moves forward.
+  uint32_t mark = 0;
+  if (filter->skippable != NULL && from != NULL)
+    while (mark < filter->mark_count && filter->marks[mark] < from->start_byte) mark++;
   while (stack.size > 0) {
     WalkFrame *frame = array_back(&stack);
     uint32_t count = frame->parent.ptr->child_count;
@@ -530,10 +535,11 @@ void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut
 
     bool visible = alias || ts_subtree_visible(*child);
     TSNode visible_parent = frame->visible_parent;  // `frame` moves when the stack grows
+    uint32_t slot = 0;
     if (visible) {
       TSSymbol symbol = alias ? alias : ts_subtree_symbol(*child);
-      uint32_t slot = symbol == ts_builtin_sym_error ? filter->symbol_count
-                                                     : language->public_symbol_map[symbol];
+      slot = symbol == ts_builtin_sym_error ? filter->symbol_count
+                                            : language->public_symbol_map[symbol];
       if (filter->kinds[slot] || *filter->all || (order & tick_mask) == 0 ||
           (filter->missing && ts_subtree_missing(*child))) {
         if (!visit(payload, ts_node_new(tree, child, position, alias), visible_parent, depth, order))
@@ -542,6 +548,20 @@ void vorel_walk_between(const TSTree *tree, const VorelCut *from, const VorelCut
       order++;
     }
     if (ts_subtree_child_count(*child) > 0) {
+      if (visible && filter->skippable != NULL && filter->skippable[slot] && !*filter->all &&
+          ts_subtree_error_cost(*child) == 0) {
+        uint32_t start = position.bytes;
+        uint32_t end = start + ts_subtree_size(*child).bytes;
+        while (mark < filter->mark_count && filter->marks[mark] < start) mark++;
+        bool marked = mark < filter->mark_count && filter->marks[mark] < end;
+        // A subtree the end of this part of a split walk lies in is entered,
+        // so that the walk stops there.
+        bool holds_stop = to != NULL && start < to->start_byte && end >= to->start_byte;
+        if (!marked && !holds_stop) {
+          order += ts_subtree_visible_descendant_count(*child);
+          continue;
+        }
+      }
       array_push(&stack, ((WalkFrame){
                              .parent = *child,
                              .visible_parent = visible ? ts_node_new(tree, child, position, alias)

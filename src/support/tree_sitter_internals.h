@@ -148,6 +148,15 @@ typedef struct {
   /// Also visit every node whose pre-order index is a multiple of this power
   /// of two, so that the visitor can poll a cancellation flag.
   uint32_t tick;
+  /// Subtrees the visitor needs no node of, or NULL. Indexed as `kinds`:
+  /// nonzero for kinds below whose nodes the walk may step over everything
+  /// (the node itself is still visited) when the subtree has no error, no
+  /// offset of `marks` (sorted) lies in its text and `*all` is false after
+  /// the node's visit. The walk's pre-order indices count the nodes stepped
+  /// over.
+  const uint8_t *skippable;
+  const uint32_t *marks;
+  uint32_t mark_count;
 } VorelWalkFilter;
 
 /// Walks the visible nodes of `tree` in pre-order, as a TSTreeCursor would,
