@@ -29,6 +29,28 @@ constexpr std::string_view kDeclarationHolders[] = {
 };
 constexpr AnchorGuard kOutlineGuard{kDeclarationKeywords, kDeclarationHolders};
 
+// Folds are comments, which may stand between any two tokens and hold their
+// opening, imports (which the grammar takes for statements anywhere), and the
+// bodies of methods, constructors and initializers, all members of a body as
+// above. A constructor's body is a child of its declaration, which holds no
+// keyword.
+constexpr Keyword kFoldKeywords[] = {
+    {"line_comment", "//"},
+    {"block_comment", "/*"},
+    {"import_declaration", "import"},
+    {"class_declaration", "class"},
+    {"interface_declaration", "interface"},
+    {"enum_declaration", "enum"},
+    {"record_declaration", "record"},
+    {"annotation_type_declaration", "interface"},
+    {"object_creation_expression", "new"},
+};
+constexpr std::string_view kFoldHolders[] = {
+    "program",       "class_body",           "interface_body",          "enum_body",
+    "enum_body_declarations", "enum_constant", "annotation_type_body", "constructor_declaration",
+};
+constexpr AnchorGuard kFoldGuard{kFoldKeywords, kFoldHolders};
+
 // The skippable kinds of each guarded query, built once per process.
 std::span<const uint8_t> skippable_kinds(QueryId id, const AnchorGuard& guard) {
   static std::array<std::once_flag, kQueryCount> once;
@@ -41,7 +63,11 @@ std::span<const uint8_t> skippable_kinds(QueryId id, const AnchorGuard& guard) {
 }  // namespace
 
 const AnchorGuard* anchor_guard(QueryId id) {
-  return id == QueryId::DocumentSymbols ? &kOutlineGuard : nullptr;
+  switch (id) {
+    case QueryId::DocumentSymbols: return &kOutlineGuard;
+    case QueryId::FoldingRange: return &kFoldGuard;
+    default: return nullptr;
+  }
 }
 
 std::optional<SubtreeSkip> subtree_skip(QueryId id, std::string_view text) {

@@ -1,8 +1,9 @@
 // Where a query's matches can begin, told by words of the text: for a query
 // whose every anchor lies in a node that holds a keyword, or in bodies that
 // only such nodes hold, an anchored run steps over the subtrees whose text
-// holds none of those keywords (SubtreeSkip). Outlines of dense files are
-// mostly method bodies, and most of those declare nothing.
+// holds none of those keywords (SubtreeSkip). Dense files are mostly method
+// bodies, and most of those declare nothing and hold no comment: the
+// outline and the folds need not walk them.
 #pragma once
 
 #include <optional>

@@ -51,42 +51,53 @@ std::map<std::string, std::set<std::string>> parents_from_node_types() {
   return parents;
 }
 
+// The queries run with a guard.
+constexpr QueryId kGuarded[] = {QueryId::DocumentSymbols, QueryId::FoldingRange};
+
 TEST(AnchorGuardsTest, EveryAnchorLiesUnderAGuardThroughEnteredKinds) {
-  const QueryId id = QueryId::DocumentSymbols;
-  const AnchorGuard* guard = anchor_guard(id);
-  ASSERT_NE(guard, nullptr);
-  std::set<std::string> guarded, entered(guard->entered.begin(), guard->entered.end());
-  for (const AnchorGuard::Keyword& k : guard->guarded) guarded.insert(std::string(k.kind));
-  const StartTable& table = start_table(id);
-  EXPECT_TRUE(table.any_kind().empty()) << "a wildcard pattern can begin anywhere";
-  EXPECT_TRUE(table.at(static_cast<TSSymbol>(-1)).empty()) << "a pattern begins at ERROR";
   auto parents = parents_from_node_types();
-  size_t anchors = 0;
-  for (uint32_t slot = 0; slot + 1 < table.slot_count(); ++slot) {
-    if (table.at(static_cast<TSSymbol>(slot)).empty()) continue;
-    ++anchors;
-    std::string kind = ts_language_symbol_name(java_language(), static_cast<TSSymbol>(slot));
-    // Up from the anchor to a guard, each kind on the way entered.
-    std::deque<std::string> up{kind};
-    std::set<std::string> seen{kind};
-    while (!up.empty()) {
-      std::string below = up.front();
-      up.pop_front();
-      if (guarded.contains(below)) continue;
-      if (below != kind) {
-        EXPECT_TRUE(entered.contains(below)) << below << " may hold " << kind << " unguarded";
+  for (QueryId id : kGuarded) {
+    SCOPED_TRACE(get_query(id).name());
+    const AnchorGuard* guard = anchor_guard(id);
+    ASSERT_NE(guard, nullptr);
+    std::set<std::string> guarded, entered(guard->entered.begin(), guard->entered.end());
+    for (const AnchorGuard::Keyword& k : guard->guarded) guarded.insert(std::string(k.kind));
+    const StartTable& table = start_table(id);
+    EXPECT_TRUE(table.any_kind().empty()) << "a wildcard pattern can begin anywhere";
+    EXPECT_TRUE(table.at(static_cast<TSSymbol>(-1)).empty()) << "a pattern begins at ERROR";
+    size_t anchors = 0;
+    for (uint32_t slot = 0; slot + 1 < table.slot_count(); ++slot) {
+      if (table.at(static_cast<TSSymbol>(slot)).empty()) continue;
+      ++anchors;
+      std::string kind = ts_language_symbol_name(java_language(), static_cast<TSSymbol>(slot));
+      // A kind no node holds, but the root, is an extra (a comment): it may
+      // stand anywhere, so only its own word can guard it.
+      if (kind != "program" && parents[kind].empty()) {
+        EXPECT_TRUE(guarded.contains(kind)) << kind << " may stand anywhere";
       }
-      for (const std::string& parent : parents[below])
-        if (seen.insert(parent).second) up.push_back(parent);
+      // Up from the anchor to a guard, each kind on the way entered.
+      std::deque<std::string> up{kind};
+      std::set<std::string> seen{kind};
+      while (!up.empty()) {
+        std::string below = up.front();
+        up.pop_front();
+        if (guarded.contains(below)) continue;
+        if (below != kind) {
+          EXPECT_TRUE(entered.contains(below)) << below << " may hold " << kind << " unguarded";
+        }
+        for (const std::string& parent : parents[below])
+          if (seen.insert(parent).second) up.push_back(parent);
+      }
     }
+    EXPECT_GT(anchors, 3u);
   }
-  EXPECT_GT(anchors, guarded.size());
 }
 
 TEST(AnchorGuardsTest, GuardedNodesHoldTheirWords) {
-  const AnchorGuard* guard = anchor_guard(QueryId::DocumentSymbols);
-  ASSERT_NE(guard, nullptr);
   std::string text =
+      "// a line\n"
+      "import a.B;\n"
+      "/* a block */\n"
       "@interface A { int v(); }\n"
       "class T<X> extends U implements I {\n"
       "  enum E { A { void f() {} } }\n"
@@ -99,21 +110,25 @@ TEST(AnchorGuardsTest, GuardedNodesHoldTheirWords) {
   auto tree = parser.parse(text);
   ASSERT_TRUE(tree);
   ASSERT_FALSE(ts_node_has_error(tree->root()));
-  std::map<std::string, size_t> found;
-  TSTreeCursor cursor = ts_tree_cursor_new(tree->root());
-  for (bool more = true; more;) {
-    TSNode node = ts_tree_cursor_current_node(&cursor);
-    for (const AnchorGuard::Keyword& k : guard->guarded) {
-      if (node_kind(node) != k.kind) continue;
-      ++found[std::string(k.kind)];
-      EXPECT_NE(node_text(node, text).find(k.word), std::string_view::npos) << k.kind;
+  for (QueryId id : kGuarded) {
+    const AnchorGuard* guard = anchor_guard(id);
+    ASSERT_NE(guard, nullptr);
+    std::set<std::string> found;
+    TSTreeCursor cursor = ts_tree_cursor_new(tree->root());
+    for (bool more = true; more;) {
+      TSNode node = ts_tree_cursor_current_node(&cursor);
+      for (const AnchorGuard::Keyword& k : guard->guarded) {
+        if (node_kind(node) != k.kind) continue;
+        found.insert(std::string(k.kind));
+        EXPECT_NE(node_text(node, text).find(k.word), std::string_view::npos) << k.kind;
+      }
+      more = ts_tree_cursor_goto_first_child(&cursor);
+      while (!more && !(more = ts_tree_cursor_goto_next_sibling(&cursor)))
+        if (!ts_tree_cursor_goto_parent(&cursor)) break;
     }
-    more = ts_tree_cursor_goto_first_child(&cursor);
-    while (!more && !(more = ts_tree_cursor_goto_next_sibling(&cursor)))
-      if (!ts_tree_cursor_goto_parent(&cursor)) break;
+    ts_tree_cursor_delete(&cursor);
+    EXPECT_EQ(found.size(), guard->guarded.size());  // every guarded kind is in the text
   }
-  ts_tree_cursor_delete(&cursor);
-  EXPECT_EQ(found.size(), guard->guarded.size());  // every guarded kind is in the text
 }
 
 }  // namespace

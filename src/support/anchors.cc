@@ -450,11 +450,12 @@ class AnchoredRunner {
 
   // Whether a walk that steps over subtrees without anchors finds the same
   // matches: it does unless a pattern needs nodes handed over below its
-  // anchor (a run of siblings starts at a child, a deferred cursor run waits
-  // for one, a wildcard or MISSING pattern begins anywhere). Matches that
-  // complete below their anchor keep the walk entering (`watch_all_`).
+  // anchor (a deferred cursor run waits for a child, a wildcard or MISSING
+  // pattern begins anywhere). Matches that complete below their anchor, and
+  // runs of siblings that may still grow, keep the walk entering
+  // (`watch_all_`); a run begins at a node of its kind, an anchor as any.
   bool can_skip() const {
-    if (has_runs_ || any_node_ != kNone || missing_node_ != kNone) return false;
+    if (any_node_ != kNone || missing_node_ != kNone) return false;
     return std::none_of(deferrable_.begin(), deferrable_.end(), [](uint8_t d) { return d != 0; });
   }
 
@@ -1168,25 +1169,31 @@ std::vector<uint32_t> word_offsets(std::string_view text, std::span<const std::s
   };
   size_t at = 0;
 #if defined(__SSE2__)
-  // Sixteen places at a time, each tested on the first three letters of every
-  // word at once; only the few places that pass are compared whole. A scan
-  // per word (memmem) cost a tenth of a whole outline request on a dense file.
+  // Sixteen places at a time, each tested on the first two or three letters
+  // of every word at once; only the few places that pass are compared whole.
+  // A scan per word (memmem) cost a tenth of a whole outline request on a
+  // dense file.
   constexpr size_t kMaxWords = 8;
-  bool short_word = words.empty() || words.size() > kMaxWords;
-  for (std::string_view word : words) short_word |= word.size() < 3;
-  if (!short_word) {
+  bool simd = !words.empty() && words.size() <= kMaxWords;
+  for (std::string_view word : words) simd &= word.size() >= 2;
+  if (simd) {
     __m128i letters[kMaxWords][3];
     for (size_t w = 0; w < words.size(); ++w)
-      for (size_t k = 0; k < 3; ++k) letters[w][k] = _mm_set1_epi8(words[w][k]);
+      for (size_t k = 0; k < 3; ++k)
+        letters[w][k] = k < words[w].size() ? _mm_set1_epi8(words[w][k]) : _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
     for (; at + 18 <= size; at += 16) {
       const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
       const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + 1));
       const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + 2));
-      __m128i any = _mm_setzero_si128();
-      for (size_t w = 0; w < words.size(); ++w)
-        any = _mm_or_si128(any, _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(first, letters[w][0]),
-                                                             _mm_cmpeq_epi8(second, letters[w][1])),
-                                              _mm_cmpeq_epi8(third, letters[w][2])));
+      __m128i any = zero;
+      for (size_t w = 0; w < words.size(); ++w) {
+        __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(first, letters[w][0]),
+                                    _mm_cmpeq_epi8(second, letters[w][1]));
+        // A two-letter word has no third letter to test (its slot is zero).
+        if (words[w].size() > 2) hit = _mm_and_si128(hit, _mm_cmpeq_epi8(third, letters[w][2]));
+        any = _mm_or_si128(any, hit);
+      }
       for (auto places = static_cast<uint32_t>(_mm_movemask_epi8(any)); places != 0;
            places &= places - 1) {
         size_t place = at + static_cast<size_t>(__builtin_ctz(places));

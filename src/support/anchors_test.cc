@@ -719,10 +719,11 @@ TEST(AnchoredRunsTest, RunsOfOneKindMatchLikeTheCursor) {
   }
 }
 
-// The outline's run steps over what holds no declaration and still finds
-// every one of them: in bodies whose declarations' keywords lie outside them,
+// The guarded runs (outline, folds) step over what holds no anchor and still
+// find every match: in bodies whose declarations' keywords lie outside them,
 // behind `new`, in an enum constant's body, at the top of a file, next to
-// syntax errors, in walks split into parts.
+// syntax errors, comments and runs of them anywhere, in walks split into
+// parts.
 TEST(AnchoredRunsTest, GuardedRunsMatchLikeTheCursor) {
   const char* const kCases[] = {
       "enum E {\n  A {\n    void f() { int x = 1; }\n    int g;\n  },\n  B;\n"
@@ -732,27 +733,37 @@ TEST(AnchoredRunsTest, GuardedRunsMatchLikeTheCursor) {
       "  @interface A { int v() default 1; }\n}\n",
       "void main() { System.out.println(1); }\nint twice(int x) { return 2 * x; }\n",
       "class T {\n  void m() { int x = ; }\n  void n() { return; }\n  class U { void o() {} }\n}\n",
+      "// license\nimport a.B;\nimport a.C;\nclass T {\n  T() {\n    x = 1;\n  }\n"
+      "  static {\n    y();\n  }\n  void m() {\n    int a = 1 /* one */;\n    /// b\n    /// c\n"
+      "    if (a > 0) {\n      a++;\n    }\n  }\n  /**\n   * Doc.\n   */\n  int n() {\n    return 2;\n  }\n"
+      "  void k() {\n    /// d\n    /// e\n    k();\n  }\n"
+      "  void p() {\n    /**\n     * inner\n     */\n    p();\n  }\n}\n",
   };
   Parser parser;
+  const QueryId kGuarded[] = {QueryId::DocumentSymbols, QueryId::FoldingRange};
+  std::array<size_t, std::size(kGuarded)> found{};
   for (const char* text : kCases) {
     SCOPED_TRACE(text);
     auto tree = parser.parse(text);
     ASSERT_TRUE(tree);
-    MatchList want = whole_tree_matches(tree->root(), text, {}, QueryId::DocumentSymbols);
-    EXPECT_GT(want.size(), 0u);
-    for (uint32_t parts : {1u, 2u}) {
-      MatchList got = run_anchored(QueryId::DocumentSymbols, *tree, text, {.parts = parts});
-      EXPECT_EQ(describe(got, text, QueryId::DocumentSymbols),
-                describe(want, text, QueryId::DocumentSymbols));
+    for (size_t q = 0; q < std::size(kGuarded); ++q) {
+      const QueryId id = kGuarded[q];
+      MatchList want = whole_tree_matches(tree->root(), text, {}, id);
+      found[q] += want.size();
+      for (uint32_t parts : {1u, 2u}) {
+        MatchList got = run_anchored(id, *tree, text, {.parts = parts});
+        EXPECT_EQ(describe(got, text, id), describe(want, text, id));
+      }
     }
   }
+  for (size_t count : found) EXPECT_GT(count, 5u);
 }
 
 // The places of words are every place a word begins, found sixteen bytes at
-// a time and in the tail, overlapping or not; words shorter than the
-// three-letter test are searched for one place at a time.
+// a time and in the tail, overlapping or not, of two letters or more; a
+// one-letter word is searched for one place at a time.
 TEST(AnchoredRunsTest, WordOffsetsAreEveryPlaceAWordBegins) {
-  const char* const kPieces[] = {"cl", "class", "ne", "new", "enu", "enum", "ewe", " ", "x"};
+  const char* const kPieces[] = {"cl", "class", "ne", "new", "enu", "enum", "ewe", " ", "x", "/", "*"};
   std::string text;
   uint32_t seed = 7;
   for (int i = 0; i < 600; ++i) {
@@ -761,7 +772,8 @@ TEST(AnchoredRunsTest, WordOffsetsAreEveryPlaceAWordBegins) {
   }
   text += "class";  // a word ending the text
   for (std::vector<std::string_view> words :
-       {std::vector<std::string_view>{"class", "new", "enum", "ewe"}, {"ne"}, {"new", "newe"}}) {
+       {std::vector<std::string_view>{"class", "new", "enum", "ewe"}, {"ne"}, {"new", "newe"},
+        {"//", "/*", "new"}, {"x"}}) {
     std::vector<uint32_t> want;
     for (size_t at = 0; at < text.size(); ++at)
       for (std::string_view w : words)
