@@ -136,6 +136,7 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
   uint32_t slots = ts_language_symbol_count(java_language()) + 1;  // the last one for ERROR
   std::vector<std::vector<Start>> by_slot(slots);
   keys_.resize(slots);
+  short_keys_.resize(slots);
   uint32_t count = vorel_query_start_count(raw);
   for (uint32_t i = 0; i < count; ++i) {
     VorelPatternStart s = vorel_query_start(raw, i);
@@ -177,6 +178,8 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
       start.keyed = true;
       uint32_t slot = s.symbol == kErrorSymbol ? slots - 1 : s.symbol;
       keys_[slot].insert(texts->begin(), texts->end());
+      for (const std::string& text : *texts)
+        if (text.size() < 8) short_keys_[slot].push_back(pack_short(text));
     }
     if (s.symbol == 0) {
       any_kind_.push_back(start);
@@ -186,6 +189,7 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
       by_slot[slot].push_back(start);
     }
   }
+  for (auto& packed : short_keys_) std::sort(packed.begin(), packed.end());
   auto by_pattern = [](const Start& a, const Start& b) { return a.pattern < b.pattern; };
   first_.reserve(slots + 1);
   for (auto& group : by_slot) {
@@ -197,6 +201,8 @@ StartTable::StartTable(const Query& query) : pattern_count_(query.pattern_count(
         group[k].single_node = group[k - 1].single_node = false;
     first_.push_back(static_cast<uint32_t>(starts_.size()));
     starts_.insert(starts_.end(), group.begin(), group.end());
+    only_keyed_.push_back(!group.empty() && std::all_of(group.begin(), group.end(),
+                                                        [](const Start& s) { return s.keyed; }));
   }
   first_.push_back(static_cast<uint32_t>(starts_.size()));
   std::stable_sort(any_kind_.begin(), any_kind_.end(), by_pattern);
@@ -848,6 +854,11 @@ class AnchoredRunner {
                      bool missing) {
     std::span<const StartTable::Start> own = starts_.at(symbol);
     std::span<const StartTable::Start> any = starts_.any_kind();
+    // The escapes of a table of strings: one lookup rules out all their
+    // patterns, instead of a loop over them.
+    if (!wildcards && !missing && starts_.only_keyed(symbol) &&
+        !starts_.is_key(symbol, node_text(node, source_)))
+      return;
     size_t i = 0, k = 0;
     bool named = false, named_known = false;
     int8_t key = -1;  // whether the node's text is a key of its kind; -1 before the lookup

@@ -16,6 +16,7 @@
 // them; run_anchored documents the rule.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -127,16 +128,33 @@ class StartTable {
   /// those patterns, and its many short nodes (escape sequences in a table of
   /// strings) cost one lookup instead of a test per pattern.
   bool is_key(TSSymbol symbol, std::string_view text) const {
-    const auto& keys = keys_[slot_of(symbol)];
+    uint32_t slot = slot_of(symbol);
+    if (text.size() < 8) {
+      const auto& packed = short_keys_[slot];
+      return std::binary_search(packed.begin(), packed.end(), pack_short(text));
+    }
+    const auto& keys = keys_[slot];
     return keys.find(text) != keys.end();
   }
+  /// Whether every pattern beginning at `symbol` is keyed (and there is one).
+  bool only_keyed(TSSymbol symbol) const { return only_keyed_[slot_of(symbol)] != 0; }
 
  private:
   std::vector<Start> starts_;   // grouped by slot, each group by pattern index
   std::vector<uint32_t> first_;  // slot -> first index in starts_; one extra at the end
   std::vector<Start> any_kind_;
   std::vector<TreePattern> trees_;
+  // A text of fewer than 8 bytes as one number: its bytes, its length in the
+  // top byte. Escapes are such texts, and a file of tables has thousands.
+  static uint64_t pack_short(std::string_view text) {
+    uint64_t packed = uint64_t{text.size()} << 56;
+    for (size_t i = 0; i < text.size(); ++i)
+      packed |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return packed;
+  }
   std::vector<std::unordered_set<std::string_view>> keys_;  // by slot; into the query
+  std::vector<std::vector<uint64_t>> short_keys_;           // by slot: pack_short, sorted
+  std::vector<uint8_t> only_keyed_;                          // by slot
   uint32_t pattern_count_ = 0;
 };
 

@@ -787,6 +787,27 @@ TEST(AnchoredRunsTest, WordOffsetsAreEveryPlaceAWordBegins) {
   }
 }
 
+// A kind whose patterns all require one of a few texts is ruled out by one
+// lookup of short or long texts; beside a pattern without keys, its keyed
+// patterns are still tested one by one.
+TEST(AnchoredRunsTest, KeyedPatternsMatchLikeTheCursor) {
+  const char* const kKeyed = R"(((identifier) @x (#any-of? @x "ab" "a_much_longer_name")))";
+  const std::string text = "class a_much_longer_name { int ab, abc, zed, a_much_longer_nam; }\n";
+  {
+    Query query("test", kKeyed);
+    StartTable table(query);
+    TSSymbol identifier = ts_language_symbol_for_name(java_language(), "identifier", 10, true);
+    EXPECT_TRUE(table.only_keyed(identifier));
+    for (const char* key : {"ab", "a_much_longer_name"}) EXPECT_TRUE(table.is_key(identifier, key));
+    for (const char* other : {"abc", "a", "a_much_longer_nam", ""}) EXPECT_FALSE(table.is_key(identifier, other));
+    expect_like_cursor(query, table, text, {1});
+  }
+  Query mixed("test", std::string(kKeyed) + R"(((identifier) @y (#match? @y "^z")))");
+  StartTable table(mixed);
+  EXPECT_FALSE(table.only_keyed(ts_language_symbol_for_name(java_language(), "identifier", 10, true)));
+  expect_like_cursor(mixed, table, text, {1});
+}
+
 // The start table reads tree-sitter's internal query layout, which only the
 // pinned runtime release is known to have.
 TEST(AnchoredRunsTest, RuntimeIsThePinnedRelease) {
