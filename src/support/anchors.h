@@ -167,8 +167,9 @@ const StartTable& start_table(QueryId id);
 /// whose text holds no offset of `marks` (sorted byte offsets, typically of
 /// the words every match needs). The run honours it only where skipping
 /// cannot change its matches: while no match waits for a later node to
-/// complete and the query has no patterns that need the walk to hand over
-/// nodes below an anchor (runs of siblings, deferred cursor runs, wildcards).
+/// complete, no run of siblings may still grow, and the query has no
+/// patterns that need the walk to hand over nodes below an anchor (deferred
+/// cursor runs, wildcards, MISSING).
 struct SubtreeSkip {
   std::span<const uint8_t> kinds;
   std::vector<uint32_t> marks;

@@ -228,6 +228,8 @@ struct ByteRange {
   uint32_t end = 0;
 };
 
+struct SubtreeSkip;
+
 struct RunOptions {
   std::optional<ByteRange> range;
   const CancelFlag* cancel = nullptr;
@@ -241,8 +243,8 @@ struct RunOptions {
   /// split so; the matches are the same.
   uint32_t parts = 1;
   /// For anchored runs: subtrees no match can begin in, which the walk steps
-  /// over (see SubtreeSkip in support/anchors.h); null: walk every node.
-  const struct SubtreeSkip* skip = nullptr;
+  /// over (support/anchors.h); null: walk every node.
+  const SubtreeSkip* skip = nullptr;
 };
 
 /// One execution of a query over a tree. Iterate with next_match() or with
