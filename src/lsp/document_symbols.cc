@@ -124,14 +124,15 @@ struct OpenAncestor {
 }  // namespace
 
 support::Result<DocumentOutline> document_symbols(const Document& doc,
-                                                  const support::CancelFlag& cancel) {
+                                                  const support::CancelFlag& cancel,
+                                                  const support::Helpers* helpers) {
   const SymbolsQuery& q = symbols_query();
   support::Tree tree = doc.tree.copy();
   // Declarations are few among a file's nodes: running the query at each of
   // them alone costs a fraction of a cursor walking the whole tree.
   support::MatchList matches =
       support::run_anchored(support::QueryId::DocumentSymbols, tree, doc.text,
-                            {.cancel = &cancel, .parts = walk_parts(doc)});
+                            {.cancel = &cancel, .parts = walk_parts(doc), .helpers = helpers});
   // A declaration's modifiers are its first child: a `@Deprecated` among
   // them marks the symbol that starts where they start.
   std::unordered_set<uint32_t> deprecated_starts;
@@ -351,7 +352,7 @@ support::Result<RawJson> outline_text(const DocumentOutline& outline, const Docu
 }
 
 support::Result<RawJson> handle_document_symbols(const RequestContext& ctx) {
-  auto outline = document_symbols(*ctx.document, ctx.cancel);
+  auto outline = document_symbols(*ctx.document, ctx.cancel, helpers_of(ctx.services));
   if (!outline) return tl::make_unexpected(std::move(outline.error()));
   return outline_text(*outline, *ctx.document, ctx.state, json(ctx.uri));
 }

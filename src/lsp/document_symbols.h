@@ -16,6 +16,7 @@
 #include "support/queries.h"
 #include "support/result.h"
 #include "support/syntax.h"
+#include "support/task_sharing.h"
 
 namespace vorel::lsp {
 
@@ -57,8 +58,10 @@ struct DocumentOutline {
 
 /// Runs the symbols query over the whole tree; "invalid utf-8" when a name or
 /// detail is not valid UTF-8. A cancelled run returns what it had found.
+/// `helpers` share the walk of a large file (null: threads started for it).
 support::Result<DocumentOutline> document_symbols(const Document& doc,
-                                                  const support::CancelFlag& cancel);
+                                                  const support::CancelFlag& cancel,
+                                                  const support::Helpers* helpers = nullptr);
 
 /// `DocumentSymbol[]` when the client declared hierarchical support, else
 /// `SymbolInformation[]` for `uri`, as JSON text.

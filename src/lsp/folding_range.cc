@@ -49,14 +49,15 @@ const FoldingQuery& folding_query() {
 }  // namespace
 
 support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
-                                                  const support::CancelFlag& cancel) {
+                                                  const support::CancelFlag& cancel,
+                                                  const support::Helpers* helpers) {
   const FoldingQuery& q = folding_query();
   support::Tree tree = doc.tree.copy();
   // Anchored: the folds are few (bodies, comments, imports), and a cursor
   // walking every node cost more than the parse of a dense file.
   support::MatchList matches =
       support::run_anchored(support::QueryId::FoldingRange, tree, doc.text,
-                            {.cancel = &cancel, .parts = walk_parts(doc)});
+                            {.cancel = &cancel, .parts = walk_parts(doc), .helpers = helpers});
   std::vector<Fold> out;
   out.reserve(matches.size());
   for (size_t i = 0; i < matches.size(); ++i) {
@@ -82,7 +83,7 @@ support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
 // Written as text: a file with many members has hundreds of folds, and a
 // JSON value per field cost as much as finding them.
 support::Result<RawJson> handle_folding_range(const RequestContext& ctx) {
-  auto folds = folding_ranges(*ctx.document, ctx.cancel);
+  auto folds = folding_ranges(*ctx.document, ctx.cancel, helpers_of(ctx.services));
   if (!folds) return tl::make_unexpected(std::move(folds.error()));
   JsonText out(folds->size() * 96 + 2);
   out.begin_array();

@@ -14,6 +14,7 @@
 #include "support/queries.h"
 #include "support/result.h"
 #include "support/syntax.h"
+#include "support/task_sharing.h"
 
 namespace vorel::lsp {
 
@@ -30,9 +31,11 @@ struct Fold {
 
 /// Every accepted match of the folding query, in the order the query reports
 /// them; nothing is sorted, merged or dropped. A cancelled run returns what
-/// it had found.
+/// it had found. `helpers` share the walk of a large file (null: threads
+/// started for it).
 support::Result<std::vector<Fold>> folding_ranges(const Document& doc,
-                                                  const support::CancelFlag& cancel);
+                                                  const support::CancelFlag& cancel,
+                                                  const support::Helpers* helpers = nullptr);
 
 /// `textDocument/foldingRange`.
 support::Result<RawJson> handle_folding_range(const RequestContext& ctx);

@@ -20,6 +20,7 @@
 #include "support/channel.h"
 #include "support/queries.h"
 #include "support/result.h"
+#include "support/task_sharing.h"
 
 namespace vorel::lsp {
 
@@ -63,6 +64,17 @@ Response reply_for(const RequestId& id, support::Result<RawJson> result);
 using Job = std::function<void()>;
 using JobSender = support::Sender<Job>;
 using JobReceiver = support::Receiver<Job>;
+
+/// Helpers drawn from the workers: work posted is queued as a job, taken by
+/// the first worker free (support/task_sharing.h). Thread-safe.
+class WorkerHelpers final : public support::Helpers {
+ public:
+  explicit WorkerHelpers(JobSender jobs) : jobs_(std::move(jobs)) {}
+  bool post(std::function<void()> work) const override { return jobs_.try_send(std::move(work)); }
+
+ private:
+  JobSender jobs_;
+};
 
 /// The job frame: answers "cancelled" without computing when the flag is
 /// already set, otherwise runs `compute` and sends its reply through the

@@ -87,5 +87,17 @@ TEST(Jobs, WorkersRunQueuedJobs) {
   }
 }
 
+TEST(Jobs, WorkerHelpersQueueWorkAndRefuseWhenTheWorkersAreGone) {
+  auto [jobs, queue] = support::make_channel<Job>();
+  WorkerHelpers helpers(jobs);
+  int ran = 0;
+  ASSERT_TRUE(helpers.post([&ran] { ++ran; }));
+  (*queue.try_recv())();
+  EXPECT_EQ(ran, 1);
+  { JobReceiver gone = std::move(queue); }
+  EXPECT_FALSE(helpers.post([&ran] { ++ran; }));
+  EXPECT_EQ(ran, 1);
+}
+
 }  // namespace
 }  // namespace vorel::lsp

@@ -5,8 +5,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,10 +119,12 @@ support::Result<TokenList> document_tokens(const RequestContext& ctx,
   constexpr support::QueryId kBoth[] = {support::QueryId::Locals, support::QueryId::SemanticTokens};
   std::vector<support::MatchList> matches =
       support::run_anchored_together(kBoth, tree, doc.text,
-                                     {.cancel = &ctx.cancel, .parts = walk_parts(doc)});
+                                     {.cancel = &ctx.cancel, .parts = walk_parts(doc),
+                                      .helpers = helpers_of(ctx.services)});
   auto locals = build_locals(matches[0], tree, doc.text, ctx.cancel);
   if (!locals) return support::fail(std::move(locals.error()));
-  return semantic_tokens(doc, matches[1], *locals, ctx.state.encoding, ctx.cancel);
+  return semantic_tokens(doc, matches[1], *locals, ctx.state.encoding, ctx.cancel,
+                         helpers_of(ctx.services));
 }
 
 support::Result<SemanticTokenCache*> cache_of(const RequestContext& ctx) {
@@ -296,32 +296,30 @@ support::Result<> add_all(TokenBuilder& builder, std::span<const Capture> captur
 // Captures below which a file's tokens are built on one thread.
 constexpr size_t kCapturesToSplit = 8192;
 
-// The tokens of `captures` (in start order) built in two halves at once, the
-// second on a thread of its own: they meet between two start bytes, so no
-// token merges across them, and the second half's first token, measured
-// from the file's start, is then measured from the first half's last one.
+// The tokens of `captures` (in start order) built in two halves at once,
+// shared with `helpers`: they meet between two start bytes, so no token
+// merges across them, and the second half's first token, measured from the
+// file's start, is then measured from the first half's last one.
 support::Result<TokenList> build_in_halves(const Document& doc, const LocalsTable& locals,
                                            PositionEncoding encoding, const TokensQuery& q,
-                                           std::span<const Capture> captures) {
+                                           std::span<const Capture> captures,
+                                           const support::Helpers* helpers) {
   size_t half = captures.size() / 2;
   while (half < captures.size() && captures[half].start_byte == captures[half - 1].start_byte) ++half;
   TokenBuilder first(doc, locals, encoding, q), second(doc, locals, encoding, q);
-  support::Result<TokenList> second_tokens = TokenList{};
-  auto build_second = [&] {
-    auto r = add_all(second, captures.subspan(half));
-    second_tokens = r ? std::move(second).finish() : support::fail(std::move(r.error()));
-  };
-  {
-    std::optional<std::jthread> helper;
-    try {
-      helper.emplace(build_second);
-    } catch (const std::system_error&) {
-      // No thread to be had: this one builds both halves.
-    }
-    auto r = add_all(first, captures.first(half));
-    if (!helper) build_second();
-    if (!r) return support::fail(std::move(r.error()));
-  }
+  support::Result<> first_added, second_added;
+  support::share_tasks(
+      2,
+      [&](size_t which) {
+        if (which == 0)
+          first_added = add_all(first, captures.first(half));
+        else
+          second_added = add_all(second, captures.subspan(half));
+      },
+      helpers);
+  if (!first_added) return support::fail(std::move(first_added.error()));
+  if (!second_added) return support::fail(std::move(second_added.error()));
+  support::Result<TokenList> second_tokens = std::move(second).finish();
   auto tokens = std::move(first).finish();
   if (!tokens) return tokens;
   auto [line, start] = first.last_start();
@@ -343,7 +341,8 @@ support::Result<TokenList> build_in_halves(const Document& doc, const LocalsTabl
 
 support::Result<TokenList> semantic_tokens(const Document& doc, const support::MatchList& matches,
                                            const LocalsTable& locals, PositionEncoding encoding,
-                                           const support::CancelFlag& cancel) {
+                                           const support::CancelFlag& cancel,
+                                           const support::Helpers* helpers) {
   const TokensQuery& q = tokens_query();
   // The captures are put in start order (the builder orders those of one
   // byte itself).
@@ -360,7 +359,7 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::M
   if (!std::is_sorted(captures.begin(), captures.end(), by_start))
     std::stable_sort(captures.begin(), captures.end(), by_start);
   if (walk_parts(doc) > 1 && captures.size() >= kCapturesToSplit) {
-    auto tokens = build_in_halves(doc, locals, encoding, q, captures);
+    auto tokens = build_in_halves(doc, locals, encoding, q, captures, helpers);
     if (cancel.load(std::memory_order_relaxed)) return support::fail("cancelled");
     return tokens;
   }

@@ -20,6 +20,7 @@
 #include "support/anchors.h"
 #include "support/queries.h"
 #include "support/result.h"
+#include "support/task_sharing.h"
 
 namespace vorel::lsp {
 
@@ -32,10 +33,12 @@ support::Result<TokenList> semantic_tokens(const Document& doc, const support::T
                                            const support::CancelFlag& cancel);
 
 /// The tokens of a whole document from the semantic tokens query's anchored
-/// matches over its tree.
+/// matches over its tree; a large file's are built in two halves shared with
+/// `helpers` (null: a thread started for it).
 support::Result<TokenList> semantic_tokens(const Document& doc, const support::MatchList& matches,
                                            const LocalsTable& locals, PositionEncoding encoding,
-                                           const support::CancelFlag& cancel);
+                                           const support::CancelFlag& cancel,
+                                           const support::Helpers* helpers = nullptr);
 
 /// `textDocument/semanticTokens/full`: {resultId, data}, remembered.
 support::Result<RawJson> handle_semantic_tokens_full(const RequestContext& ctx);

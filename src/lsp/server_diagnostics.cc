@@ -80,11 +80,13 @@ support::Result<json> to_diagnostic(const support::Finding& finding,
 
 support::Result<json> document_diagnostics(const ServerState& state, std::string_view uri,
                                            const Document& doc, Delivery delivery,
-                                           const support::CancelFlag& cancel) {
+                                           const support::CancelFlag& cancel,
+                                           const support::Helpers* helpers) {
   std::optional<std::string> path = uri_to_path(uri);
   support::Tree tree = doc.tree.copy();  // the snapshot's tree may be read by other jobs
   support::EvaluateOptions options = engine_options(path);
   options.parts = walk_parts(doc);
+  options.helpers = helpers;
   auto findings = support::evaluate(tree, doc.text, cancel, options);
   if (!findings) return tl::make_unexpected(std::move(findings.error()));
   DiagnosticCapabilities caps = diagnostic_capabilities(state, delivery);
@@ -98,13 +100,14 @@ support::Result<json> document_diagnostics(const ServerState& state, std::string
 }
 
 support::Result<json> push_diagnostics(const ServerState& state, const Document& document,
-                                       std::string_view uri) {
-  return document_diagnostics(state, uri, document, Delivery::Push, support::never_cancelled());
+                                       std::string_view uri, const support::Helpers* helpers) {
+  return document_diagnostics(state, uri, document, Delivery::Push, support::never_cancelled(),
+                              helpers);
 }
 
 support::Result<json> handle_document_diagnostic(const RequestContext& ctx) {
   auto items = document_diagnostics(ctx.state, ctx.uri, *ctx.document,
-                                    Delivery::Pull, ctx.cancel);
+                                    Delivery::Pull, ctx.cancel, helpers_of(ctx.services));
   if (!items) return items;
   return json{{"kind", "full"}, {"items", std::move(*items)}};
 }

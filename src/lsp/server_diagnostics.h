@@ -17,6 +17,7 @@
 #include "support/diagnostics.h"
 #include "support/queries.h"
 #include "support/result.h"
+#include "support/task_sharing.h"
 
 namespace vorel::lsp {
 
@@ -47,17 +48,20 @@ support::Result<nlohmann::json> to_diagnostic(const support::Finding& finding,
                                               std::string_view uri);
 
 /// All diagnostics of a document, in the engine's order; any mapping error
-/// fails the whole list.
+/// fails the whole list. `helpers` share the checks of a large file (null:
+/// threads started for them).
 support::Result<nlohmann::json> document_diagnostics(const ServerState& state,
                                                      std::string_view uri, const Document& doc,
                                                      Delivery delivery,
-                                                     const support::CancelFlag& cancel);
+                                                     const support::CancelFlag& cancel,
+                                                     const support::Helpers* helpers = nullptr);
 
 /// The `diagnostics` list to publish for `document` (the new, not yet
 /// stored version) at `uri`. Called by the sync handlers of push mode on the
 /// main loop; an error means the document must not be stored.
 support::Result<nlohmann::json> push_diagnostics(const ServerState& state, const Document& document,
-                                                 std::string_view uri);
+                                                 std::string_view uri,
+                                                 const support::Helpers* helpers = nullptr);
 
 /// `textDocument/diagnostic`: a full report, no result id.
 support::Result<nlohmann::json> handle_document_diagnostic(const RequestContext& ctx);

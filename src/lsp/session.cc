@@ -9,7 +9,9 @@ Session::Session(ServerState server_state, OutgoingSender out, JobSender job_sen
       outgoing(std::move(out)),
       jobs(std::move(job_sender)),
       folders(state->initial_folders),
-      requests(request_table()) {}
+      requests(request_table()) {
+  services->helpers = std::make_shared<WorkerHelpers>(jobs);
+}
 
 void Session::send(Message message) {
   if (send_failure) return;
@@ -17,7 +19,7 @@ void Session::send(Message message) {
 }
 
 SyncContext Session::sync_context(IndexingEnv& env) {
-  return SyncContext{*state, documents, parser, folders, env};
+  return SyncContext{*state, documents, parser, folders, env, helpers_of(services.get())};
 }
 
 }  // namespace vorel::lsp

@@ -8,13 +8,11 @@
 #endif
 #include <memory>
 #include <mutex>
-#include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "support/anchor_guards.h"
+#include "support/task_sharing.h"
 #include "support/tree_sitter_internals.h"
 
 namespace vorel::support {
@@ -1237,9 +1235,9 @@ std::vector<VorelCut> split_walk(const Tree& tree, uint32_t parts) {
 
 namespace {
 
-// The matches of every job: in one walk on this thread, or with
-// `options.parts` parts each walked on a thread of its own (the first on
-// this one), merged into the same lists.
+// The matches of every job: in one walk on this thread, or in
+// `options.parts` parts shared with `options.helpers`, merged into the same
+// lists.
 std::vector<MatchList> run_split(std::span<const Job> jobs, const Tree& tree,
                                  std::string_view source, const RunOptions& options) {
   const std::vector<VorelCut> cuts = split_walk(tree, options.parts);
@@ -1258,29 +1256,13 @@ std::vector<MatchList> run_split(std::span<const Job> jobs, const Tree& tree,
       of_part[p].push_back(runners[p].back().get());
     }
   }
-  std::vector<std::exception_ptr> errors(parts);
-  auto work = [&](size_t p) {
-    try {
-      walk_part(of_part[p], tree, p == 0 ? nullptr : &cuts[p - 1], p + 1 == parts ? nullptr : &cuts[p]);
-    } catch (...) {
-      errors[p] = std::current_exception();
-    }
-  };
-  // Joined however this function is left.
-  std::vector<std::jthread> threads;
-  std::vector<size_t> inline_parts;
-  for (size_t p = 1; p < parts; ++p) {
-    try {
-      threads.emplace_back(work, p);
-    } catch (const std::system_error&) {
-      inline_parts.push_back(p);  // no thread to be had: walked here after all
-    }
-  }
-  work(0);
-  for (size_t p : inline_parts) work(p);
-  for (std::jthread& t : threads) t.join();
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
+  share_tasks(
+      parts,
+      [&](size_t p) {
+        walk_part(of_part[p], tree, p == 0 ? nullptr : &cuts[p - 1],
+                  p + 1 == parts ? nullptr : &cuts[p]);
+      },
+      options.helpers);
   std::vector<MatchList> out;
   out.reserve(jobs.size());
   std::vector<AnchoredRunner*> of_job(parts);

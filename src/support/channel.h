@@ -64,6 +64,18 @@ class Sender {
     return {};
   }
 
+  /// Queues `value` unless the channel is full or no receiver is left; never
+  /// waits.
+  bool try_send(T value) const {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->receivers == 0 || state_->queue.size() >= state_->capacity) return false;
+      state_->queue.push_back(std::move(value));
+    }
+    state_->ready.notify_one();
+    return true;
+  }
+
   /// How many values wait for a receiver now.
   std::size_t queued() const {
     std::lock_guard lock(state_->mutex);

@@ -64,5 +64,15 @@ TEST(ChannelTest, AFullChannelHoldsItsSender) {
   producer.join();
 }
 
+TEST(ChannelTest, TrySendNeverWaits) {
+  auto [tx, rx] = make_channel<int>(1);
+  EXPECT_TRUE(tx.try_send(1));
+  EXPECT_FALSE(tx.try_send(2)) << "full";
+  EXPECT_EQ(rx.recv(), 1);
+  EXPECT_TRUE(tx.try_send(3));
+  { Receiver<int> gone = std::move(rx); }
+  EXPECT_FALSE(tx.try_send(4)) << "no receiver";
+}
+
 }  // namespace
 }  // namespace vorel::support

@@ -71,6 +71,7 @@ Result<std::vector<Finding>> evaluate(const Tree& tree, std::string_view source,
   run_options.cancel = &cancel;
   run_options.file_name = options.file_path;
   run_options.parts = options.parts;
+  run_options.helpers = options.helpers;
   MatchList matches = run_anchored(get_query(QueryId::Diagnostics),
                                    start_table(QueryId::Diagnostics), tree, source,
                                    live_diagnostic_patterns(root, source), run_options);

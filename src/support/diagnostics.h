@@ -13,6 +13,7 @@
 #include "support/queries.h"
 #include "support/result.h"
 #include "support/syntax.h"
+#include "support/task_sharing.h"
 
 namespace vorel::support {
 
@@ -32,8 +33,10 @@ struct EvaluateOptions {
   bool snippet_context = false;
   /// The file's path, for the rule that compares class and file names.
   std::optional<std::string_view> file_path;
-  /// Parts the query walk is split into (RunOptions::parts).
+  /// Parts the query walk is split into, and who shares them
+  /// (RunOptions::parts, RunOptions::helpers).
   uint32_t parts = 1;
+  const Helpers* helpers = nullptr;
 };
 
 /// Findings in query-cursor order; stops after the first syntax finding.

@@ -22,6 +22,9 @@
 
 namespace vorel::support {
 
+class Helpers;  // support/task_sharing.h
+
+
 /// Set by another thread to stop a run; only ever goes from false to true.
 using CancelFlag = std::atomic<bool>;
 
@@ -239,9 +242,12 @@ struct RunOptions {
   /// node alone); matches already started still descend as deep as they need.
   std::optional<uint32_t> max_start_depth;
   /// For anchored runs (support/anchors.h): walk the tree in this many parts
-  /// of about equal size, each on a thread of its own, when the tree can be
-  /// split so; the matches are the same.
+  /// of about equal size, shared with `helpers` (support/task_sharing.h),
+  /// when the tree can be split so; the matches are the same.
   uint32_t parts = 1;
+  /// Who walks the parts this thread does not: null for threads started
+  /// for the run.
+  const Helpers* helpers = nullptr;
   /// For anchored runs: subtrees no match can begin in, which the walk steps
   /// over (support/anchors.h); null: walk every node.
   const SubtreeSkip* skip = nullptr;
