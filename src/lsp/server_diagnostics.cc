@@ -100,9 +100,9 @@ support::Result<json> document_diagnostics(const ServerState& state, std::string
 }
 
 support::Result<json> push_diagnostics(const ServerState& state, const Document& document,
-                                       std::string_view uri, const support::Helpers* helpers) {
+                                       std::string_view uri) {
   return document_diagnostics(state, uri, document, Delivery::Push, support::never_cancelled(),
-                              helpers);
+                              nullptr);
 }
 
 support::Result<json> handle_document_diagnostic(const RequestContext& ctx) {

@@ -19,7 +19,7 @@ void Session::send(Message message) {
 }
 
 SyncContext Session::sync_context(IndexingEnv& env) {
-  return SyncContext{*state, documents, parser, folders, env, helpers_of(services.get())};
+  return SyncContext{*state, documents, parser, folders, env};
 }
 
 }  // namespace vorel::lsp

@@ -21,7 +21,6 @@
 #include "lsp/workspace_folders.h"
 #include "support/result.h"
 #include "support/syntax.h"
-#include "support/task_sharing.h"
 
 namespace vorel::lsp {
 
@@ -61,9 +60,6 @@ struct SyncContext {
   support::Parser& parser;
   WorkspaceFolders& folders;
   IndexingEnv& indexing;
-  /// Who shares the checks of a large file with the main loop (null:
-  /// threads started for them).
-  const support::Helpers* helpers = nullptr;
 };
 
 /// Each returns the `textDocument/publishDiagnostics` notification to send
