@@ -58,10 +58,7 @@ support::Result<nlohmann::json> document_diagnostics(const ServerState& state,
 
 /// The `diagnostics` list to publish for `document` (the new, not yet
 /// stored version) at `uri`. Called by the sync handlers of push mode on the
-/// main loop; an error means the document must not be stored. A large file's
-/// checks are shared with threads started for them, not with the workers:
-/// while requests keep every worker busy, the user's typing must still get
-/// its diagnostics at the main loop's priority.
+/// main loop, in one walk; an error means the document must not be stored.
 support::Result<nlohmann::json> push_diagnostics(const ServerState& state, const Document& document,
                                                  std::string_view uri);
 
