@@ -80,19 +80,12 @@ support::Result<json> to_diagnostic(const support::Finding& finding,
 
 support::Result<json> document_diagnostics(const ServerState& state, std::string_view uri,
                                            const Document& doc, Delivery delivery,
-                                           const support::CancelFlag& cancel,
-                                           const support::Helpers* helpers) {
+                                           const support::CancelFlag& cancel, CheckSplit split) {
   std::optional<std::string> path = uri_to_path(uri);
   support::Tree tree = doc.tree.copy();  // the snapshot's tree may be read by other jobs
   support::EvaluateOptions options = engine_options(path);
-  // Pushed diagnostics are checked on the main loop, in one walk: another
-  // thread for part of it started late and cold (a millisecond on a
-  // virtual machine), and with every worker busy it took their cores from
-  // the user's typing. On a 10,000-line file the checks took 3.0 ms in one
-  // walk against 3.7 ms split, and typing with eight requests in flight
-  // 1.3 times its idle latency against 1.6 to 2.1.
-  options.parts = delivery == Delivery::Push ? 1 : walk_parts(doc);
-  options.helpers = helpers;
+  options.parts = split.parts != 0 ? split.parts : walk_parts(doc);
+  options.helpers = split.helpers;
   auto findings = support::evaluate(tree, doc.text, cancel, options);
   if (!findings) return tl::make_unexpected(std::move(findings.error()));
   DiagnosticCapabilities caps = diagnostic_capabilities(state, delivery);
@@ -106,13 +99,23 @@ support::Result<json> document_diagnostics(const ServerState& state, std::string
 }
 
 support::Result<json> push_diagnostics(const ServerState& state, const Document& document,
-                                       std::string_view uri) {
-  return document_diagnostics(state, uri, document, Delivery::Push, support::never_cancelled());
+                                       std::string_view uri, PushCause cause) {
+  // A tree just parsed from scratch lies in this core's cache; a thread
+  // walking part of it elsewhere fetches that part from memory, and starts
+  // late besides (half a millisecond or more on a virtual machine). Checked
+  // in one walk, the diagnostics of an opened 10,000-line file took 3.0 ms
+  // against 3.7 ms split. An edited tree was walked by both cores in its
+  // last check: split, an edit's diagnostics reached the client in 2.9 ms
+  // against 3.7 ms (6.3 against 10.0 ms on a 13,000-line file).
+  CheckSplit split{.parts = cause == PushCause::Opened ? 1u : 0u};
+  return document_diagnostics(state, uri, document, Delivery::Push, support::never_cancelled(),
+                              split);
 }
 
 support::Result<json> handle_document_diagnostic(const RequestContext& ctx) {
   auto items = document_diagnostics(ctx.state, ctx.uri, *ctx.document,
-                                    Delivery::Pull, ctx.cancel, helpers_of(ctx.services));
+                                    Delivery::Pull, ctx.cancel,
+                                    {.helpers = helpers_of(ctx.services)});
   if (!items) return items;
   return json{{"kind", "full"}, {"items", std::move(*items)}};
 }

@@ -47,20 +47,31 @@ support::Result<nlohmann::json> to_diagnostic(const support::Finding& finding,
                                               PositionEncoding encoding, const LineTable& lines,
                                               std::string_view uri);
 
+/// How a document's checks walk its tree: in `parts` parts (0: as many as
+/// its size calls for, walk_parts) shared with `helpers` (null: threads
+/// started for them).
+struct CheckSplit {
+  uint32_t parts = 0;
+  const support::Helpers* helpers = nullptr;
+};
+
 /// All diagnostics of a document, in the engine's order; any mapping error
-/// fails the whole list. `helpers` share the checks of a large file (null:
-/// threads started for them).
+/// fails the whole list.
 support::Result<nlohmann::json> document_diagnostics(const ServerState& state,
                                                      std::string_view uri, const Document& doc,
                                                      Delivery delivery,
                                                      const support::CancelFlag& cancel,
-                                                     const support::Helpers* helpers = nullptr);
+                                                     CheckSplit split = {});
+
+/// Why a document's diagnostics are pushed: it was opened (parsed from
+/// scratch) or edited.
+enum class PushCause { Opened, Edited };
 
 /// The `diagnostics` list to publish for `document` (the new, not yet
 /// stored version) at `uri`. Called by the sync handlers of push mode on the
-/// main loop, in one walk; an error means the document must not be stored.
+/// main loop; an error means the document must not be stored.
 support::Result<nlohmann::json> push_diagnostics(const ServerState& state, const Document& document,
-                                                 std::string_view uri);
+                                                 std::string_view uri, PushCause cause);
 
 /// `textDocument/diagnostic`: a full report, no result id.
 support::Result<nlohmann::json> handle_document_diagnostic(const RequestContext& ctx);

@@ -67,7 +67,7 @@ TEST(ServerDiagnosticsTest, CapabilitySetDependsOnDeliveryAndClientName) {
 TEST(ServerDiagnosticsTest, LowercaseLongLiteralMapsFieldByField) {
   auto doc = test_document("class A {\n  long x = 10l;\n}\n");
   ServerState state = state_with({{"textDocument", {{"publishDiagnostics", kAllFlags}}}});
-  auto list = push_diagnostics(state, *doc, "file:///w/A.java");
+  auto list = push_diagnostics(state, *doc, "file:///w/A.java", PushCause::Opened);
   ASSERT_TRUE(list) << list.error().joined();
   json range = {{"start", {{"line", 1}, {"character", 11}}},
                 {"end", {{"line", 1}, {"character", 14}}}};

@@ -146,7 +146,7 @@ support::Result<std::optional<Message>> did_open(SyncContext& sync, const json& 
   }
   std::optional<json> diagnostics;
   if (push_mode(sync.state)) {
-    auto computed = push_diagnostics(sync.state, **doc, item->uri);
+    auto computed = push_diagnostics(sync.state, **doc, item->uri, PushCause::Opened);
     if (!computed) return support::fail(std::move(computed.error()));
     diagnostics = std::move(*computed);
   }
@@ -171,7 +171,7 @@ support::Result<std::optional<Message>> did_change(SyncContext& sync, const json
   }
   std::optional<json> diagnostics;
   if (push_mode(sync.state)) {
-    auto computed = push_diagnostics(sync.state, **doc, change->uri);
+    auto computed = push_diagnostics(sync.state, **doc, change->uri, PushCause::Edited);
     if (!computed) return support::fail(std::move(computed.error()));
     diagnostics = std::move(*computed);
   }
