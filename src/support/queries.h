@@ -24,7 +24,6 @@ namespace vorel::support {
 
 class Helpers;  // support/task_sharing.h
 
-
 /// Set by another thread to stop a run; only ever goes from false to true.
 using CancelFlag = std::atomic<bool>;
 

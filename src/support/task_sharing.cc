@@ -15,12 +15,8 @@ namespace {
 class NewThreads final : public Helpers {
  public:
   bool post(std::function<void()> work) const override {
-    try {
-      std::thread(std::move(work)).detach();
-      return true;
-    } catch (const std::exception&) {
-      return false;  // no thread to be had (or no memory for one)
-    }
+    std::thread(std::move(work)).detach();
+    return true;
   }
 };
 
@@ -72,7 +68,8 @@ void share_tasks(std::size_t count, const std::function<void(std::size_t)>& task
   claims->errors = &errors;
   const Helpers& to = helpers != nullptr ? *helpers : new_threads();
   for (std::size_t h = 1; h < count; ++h) {
-    // A helper that cannot be had leaves its share to this thread.
+    // A helper that cannot be had (refused, or no thread or memory for it)
+    // leaves its share to this thread.
     try {
       if (!to.post([claims] { run_claims(*claims); })) break;
     } catch (const std::exception&) {

@@ -15,8 +15,8 @@ namespace vorel::support {
 class Helpers {
  public:
   virtual ~Helpers() = default;
-  /// Runs `work` on another thread soon; false when it cannot (the work is
-  /// then dropped). Never blocks.
+  /// Runs `work` on another thread soon; false, or an exception, when it
+  /// cannot (the work is then dropped). Never blocks.
   virtual bool post(std::function<void()> work) const = 0;
 };
 
